@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Runs every test of the project, installing what is missing first.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/lib.sh
+
+need_packages cmake ninja-build g++ libgtest-dev libbenchmark-dev
+
+run_preset default
+run_preset sanitize
+
+echo "== all tests passed"

@@ -1,0 +1,25 @@
+#ifndef KESPAR_TESTS_BITS_H
+#define KESPAR_TESTS_BITS_H
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+// Doubles compared by their bit patterns, so that -0.0 and NaN count.
+inline uint64_t bitsOf(double d)
+{
+    uint64_t b;
+    std::memcpy(&b, &d, sizeof b);
+    return b;
+}
+
+inline std::vector<uint64_t> bitsOf(const std::vector<double>& v)
+{
+    std::vector<uint64_t> b;
+    for (double d : v)
+        b.push_back(bitsOf(d));
+    return b;
+}
+
+#endif
