@@ -1,0 +1,53 @@
+/* y = kespar(x, width, lambda): the host's entry point.
+ *
+ * Checks the argument counts and the three arguments in order, stopping at the
+ * first failure with its message; then creates the 1-by-numel(x) zero result,
+ * hands it to the host in slot 0, and denoises its first width entries.
+ * mexErrMsgTxt does not return, and nothing is allocated before the last check,
+ * so an error leaves nothing behind. */
+
+#include "mex.h"
+
+#include "TV1D_denoise.h"
+
+extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
+{
+    if (nrhs != 3)
+        mexErrMsgTxt("There should be 3 input arguments.");
+    if (nlhs > 1)
+        mexErrMsgTxt("Too many output arguments.");
+
+    const mxArray* x = prhs[0];
+    if (!mxIsDouble(x) || mxIsComplex(x) || mxIsSparse(x) || mxGetNumberOfDimensions(x) > 2 ||
+        (mxGetM(x) != 1 && mxGetN(x) != 1))
+        mexErrMsgTxt("x must be a vector (double, non-sparse).");
+    /* Counts and indices are 32-bit from here on. */
+    if (mxGetNumberOfElements(x) > 2147483647) /* 2**31 - 1 */
+        mexErrMsgTxt("x must have at most 2147483647 elements.");
+    const int32_t n = (int32_t)mxGetNumberOfElements(x);
+    const double* samples = mxGetPr(x);
+
+    /* The value is read only once the class and count are known: a host may
+     * raise its own error for the scalar of an empty or non-numeric array. */
+    const mxArray* widthArg = prhs[1];
+    if (!mxIsDouble(widthArg) || mxGetNumberOfElements(widthArg) != 1)
+        mexErrMsgTxt("width must be an integer scalar.");
+    const double w = mxGetScalar(widthArg);
+    /* Truncation toward zero; NaN and values outside the 32-bit range give
+     * -2**31, which then differs from w. */
+    const int32_t width = (w >= -2147483648.0 && w < 2147483648.0) ? (int32_t)w : INT32_MIN;
+    if ((double)width != w)
+        mexErrMsgTxt("width must be an integer scalar.");
+    if (width > n)
+        mexErrMsgTxt("width must be equal or smaller than signal length.");
+
+    const mxArray* lambdaArg = prhs[2];
+    if (!mxIsDouble(lambdaArg) || mxGetNumberOfElements(lambdaArg) != 1)
+        mexErrMsgTxt("lambda must be a double  scalar.");
+    const double lambda = mxGetScalar(lambdaArg);
+    if (lambda < 0) /* NaN and -0.0 pass */
+        mexErrMsgTxt("lambda must be nonnegative.");
+
+    plhs[0] = mxCreateDoubleMatrix(1, n, mxREAL);
+    TV1D_denoise(samples, mxGetPr(plhs[0]), width, lambda);
+}
