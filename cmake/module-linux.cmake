@@ -1,0 +1,13 @@
+# kespar.mexa64: the module for MATLAB's Linux x86-64 host, built against the
+# stand-in host's mex.h and libraries. It exports mexFunction alone.
+add_library(kespar_mexa64 MODULE ${PROJECT_SOURCE_DIR}/gateway/kespar.cpp)
+target_link_libraries(kespar_mexa64 PRIVATE tv1d mx mex)
+set(KESPAR_EXPORT_MAP ${PROJECT_SOURCE_DIR}/gateway/mexFunction.map)
+set_target_properties(kespar_mexa64 PROPERTIES
+  OUTPUT_NAME kespar PREFIX "" SUFFIX ".mexa64"
+  CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
+  LINK_DEPENDS ${KESPAR_EXPORT_MAP})
+# The product needs nothing of libstdc++: --as-needed keeps it off the list of
+# needed libraries, and --no-undefined makes every host symbol resolve here.
+target_link_options(kespar_mexa64 PRIVATE
+  -Wl,--version-script=${KESPAR_EXPORT_MAP} -Wl,--as-needed -Wl,--no-undefined)
