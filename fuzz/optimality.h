@@ -5,6 +5,8 @@
 // result: with S_k the running sum of (x[j] - y[j]) over j <= k (x the output,
 // y the samples), S_k lies in [-lambda, lambda] for k < n - 1, equals +lambda
 // where x steps up after k and -lambda where it steps down, and S_{n-1} = 0.
+// A step of a few ulps may come out with either sign where two neighbouring
+// segments have equal values in exact arithmetic; only larger steps count.
 //
 // The walk's rounding errors grow at most with the length of a segment (each
 // level move adds a few ulps of the values' scale, and the running sums add up
@@ -28,6 +30,9 @@ inline int32_t firstOptimalityFault(const double* y, const double* x, int32_t n,
     /* a few ulps of the scale, or of the subnormal spacing below DBL_MIN */
     const long double ulp = (long double)DBL_EPSILON * scale + (long double)DBL_TRUE_MIN;
     const long double tol = 4 * ulp * ((long double)n + 1) * (n + 1);
+    /* a segment's value is off by at most about n ulps: where two neighbouring
+     * segments' values are closer than that, the step's sign is rounding */
+    const long double stepTol = 4 * ulp * ((long double)n + 1);
     long double sum = 0;
     for (int32_t k = 0; k < n; ++k) {
         sum += (long double)x[k] - (long double)y[k];
@@ -35,9 +40,10 @@ inline int32_t firstOptimalityFault(const double* y, const double* x, int32_t n,
             return std::fabs(sum) <= tol ? -1 : k;
         if (sum > lambda + tol || sum < -lambda - tol)
             return k;
-        if (x[k + 1] > x[k] && std::fabs(sum - lambda) > tol)
+        const long double step = (long double)x[k + 1] - (long double)x[k];
+        if (step > stepTol && std::fabs(sum - lambda) > tol)
             return k;
-        if (x[k + 1] < x[k] && std::fabs(sum + lambda) > tol)
+        if (step < -stepTol && std::fabs(sum + lambda) > tol)
             return k;
     }
     return -1;
