@@ -9,4 +9,8 @@ need_packages cmake ninja-build g++ libgtest-dev libbenchmark-dev
 run_preset default
 run_preset sanitize
 
+# macOS: kespar.mexmaci64 cross-built and inspected, the i386 objects inspected.
+need_packages clang-14 lld-14 llvm-14
+run_preset macos
+
 echo "== all tests passed"
