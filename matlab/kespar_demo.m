@@ -47,6 +47,8 @@ fprintf('  time              %.3f ms (%.0f ns per sample)\n', 1e3 * seconds, 1e9
 
 if octave
     % Without a display the gnuplot toolkit draws; PNG output needs no Ghostscript.
+    warnings = warning();
+    restore = onCleanup(@() warning(warnings));
     warning('off', 'Octave:gnuplot-graphics');
     warning('off', 'print:nogs');
     graphics_toolkit('gnuplot');
