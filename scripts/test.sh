@@ -5,6 +5,8 @@ cd "$(dirname "$0")/.."
 . scripts/lib.sh
 
 need_packages cmake ninja-build g++ libgtest-dev libbenchmark-dev
+# GNU Octave: the Octave build of the module and its tests in Octave itself.
+need_packages octave octave-dev
 
 run_preset default
 run_preset sanitize
