@@ -9,4 +9,9 @@ need_packages cmake ninja-build g++ libgtest-dev libbenchmark-dev
 run_preset default
 run_preset sanitize
 
+# kespar.mexw64, cross-built and run under Wine. wine64 alone runs console
+# programs (no display); /usr/lib/wine/wine64 is called directly.
+need_packages g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest wine64
+run_preset windows
+
 echo "== all tests passed"
