@@ -9,6 +9,10 @@ need_packages cmake ninja-build g++ libgtest-dev libbenchmark-dev
 run_preset default
 run_preset sanitize
 
+# macOS: kespar.mexmaci64 cross-built and inspected, the i386 objects inspected.
+need_packages clang-14 lld-14 llvm-14
+run_preset macos
+
 # kespar.mexw64, cross-built and run under Wine. wine64 alone runs console
 # programs (no display); /usr/lib/wine/wine64 is called directly.
 need_packages g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest wine64
