@@ -22,7 +22,9 @@ start)
     # -p: stay up when the last program ends, so that each test does not wait
     # for a server to start and to let go of its output pipe.
     # The server keeps the descriptors it starts with: none of the caller's.
-    "$WINESERVER" -p </dev/null >/dev/null 2>&1
+    # One left running by an interrupted run refuses to start a second, and
+    # serves this run as well.
+    "$WINESERVER" -p </dev/null >/dev/null 2>&1 || true
     # The first program in a new prefix sets the prefix up (a few seconds).
     "$WINE" cmd.exe /c exit 0 </dev/null >/dev/null 2>&1
     ;;
