@@ -15,4 +15,9 @@ run_preset sanitize
 need_packages clang-14 lld-14 llvm-14
 run_preset macos
 
+# kespar.mexw64, cross-built and run under Wine. wine64 alone runs console
+# programs (no display); /usr/lib/wine/wine64 is called directly.
+need_packages g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest wine64
+run_preset windows
+
 echo "== all tests passed"
