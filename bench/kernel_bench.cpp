@@ -135,8 +135,9 @@ class RatioReporter : public benchmark::ConsoleReporter
             if (run.error_occurred ||
                 (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median"))
                 continue;
-            // "first/steps/lambda:1/n:1000" and "new/steps/lambda:1/n:1000" make one row.
-            const std::string name = run.benchmark_name();
+            // "first/steps/lambda:1/n:1000" and "new/steps/lambda:1/n:1000" make one
+            // row; with repetitions their medians come last and stand for them.
+            const std::string name = run.run_name.str();
             const size_t slash = name.find('/');
             const std::string key = name.substr(slash + 1);
             const bool first = name.substr(0, slash) == "first";
