@@ -89,7 +89,8 @@ TEST(KernelBounds, LambdaNearSpacingStaysInside)
         Rng rng(seed);
         const int32_t width = 2 + static_cast<int32_t>(rng.below(14));
         const int e = static_cast<int>(rng.below(601)) - 300;
-        const double base = (rng.below(2) ? -1 : 1) * std::ldexp(1 + rng.uniform(), e);
+        const double sign = rng.below(2) ? -1 : 1;
+        const double base = sign * std::ldexp(1 + rng.uniform(), e);
         const double spacing = std::ldexp(1.0, e - 52) * (1 + rng.below(3));
         const double lambda = spacing * (0.25 * (1 + rng.below(12)));
         std::vector<double> y(width);

@@ -18,16 +18,23 @@ namespace
 const double kInf = std::numeric_limits<double>::infinity();
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// A signal of one of several shapes, n and scale drawn from rng.
+// A signal of one of several shapes, drawn from rng. Each draw is a statement
+// of its own: the order in which a call's arguments are evaluated is not fixed.
 std::vector<double> seededSignal(Rng& rng, int32_t n, double scale)
 {
     switch (rng.below(6)) {
     case 0:
         return noiseSignal(rng, n, scale);
-    case 1:
-        return stepsSignal(rng, n, 1 + rng.below(200), 10 * scale, scale * rng.uniform());
-    case 2:
-        return rampSignal(n, scale * rng.gaussian(), scale * rng.gaussian() * 1e-2);
+    case 1: {
+        const int32_t meanRun = 1 + rng.below(200);
+        const double sigma = scale * rng.uniform();
+        return stepsSignal(rng, n, meanRun, 10 * scale, sigma);
+    }
+    case 2: {
+        const double offset = scale * rng.gaussian();
+        const double slope = scale * rng.gaussian() * 1e-2;
+        return rampSignal(n, offset, slope);
+    }
     case 3:
         return repeatsSignal(rng, n, 1 + rng.below(4), scale);
     case 4:
@@ -104,8 +111,10 @@ TEST(KernelWalk, AgreesWithReferenceWalk)
         double lambda = scale * std::ldexp(1.0, static_cast<int>(rng.below(24)) - 12);
         switch (rng.below(10)) {
         case 0: /* a few odd samples */
-            for (uint32_t k = rng.below(3); k-- > 0;)
-                y[rng.below(n)] = odd[rng.below(8)];
+            for (uint32_t k = rng.below(3); k-- > 0;) {
+                const uint32_t at = rng.below(n);
+                y[at] = odd[rng.below(8)];
+            }
             break;
         case 1: /* odd lambdas */ {
             const double lambdas[] = {0.0, -0.0, kNaN, kInf, DBL_MAX, DBL_MAX / 2, DBL_MIN};
