@@ -20,4 +20,9 @@ run_preset macos
 need_packages g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest wine64
 run_preset windows
 
+# The benchmark is not a test; it is only built, so that it keeps building.
+echo "== bench: build only"
+cmake --preset bench >/dev/null
+cmake --build --preset bench
+
 echo "== all tests passed"
