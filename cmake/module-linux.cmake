@@ -11,3 +11,6 @@ set_target_properties(kespar_mexa64 PROPERTIES
 # needed libraries, and --no-undefined makes every host symbol resolve here.
 target_link_options(kespar_mexa64 PRIVATE
   -Wl,--version-script=${KESPAR_EXPORT_MAP} -Wl,--as-needed -Wl,--no-undefined)
+
+# GNU Octave on Linux loads its own build of the module.
+include(${PROJECT_SOURCE_DIR}/cmake/module-octave.cmake)

@@ -10,6 +10,7 @@
 // ulps apart); in the even modes each sample starts with a tag byte (raw bits,
 // base + k ulps, small integer times the scale, or a special value).
 
+#include "../tests/counted_kernel.h"
 #include "TV1D_denoise.h"
 #include "optimality.h"
 
@@ -22,13 +23,6 @@
 #include <cstring>
 #include <limits>
 #include <vector>
-
-// The same kernel, counting its ordinary steps.
-static long long countedSteps;
-#define TV1D_ON_STEP() (++countedSteps)
-#define TV1D_denoise TV1D_denoise_counted
-#include "../kernel/TV1D_denoise.cpp"
-#undef TV1D_denoise
 
 namespace
 {
@@ -195,7 +189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     TV1D_denoise(input, output1, width, lambda);
-    countedSteps = 0;
+    tv1dSteps = 0;
     TV1D_denoise_counted(input, output2, width, lambda);
 
     for (int32_t k = 0; k < n; ++k)
@@ -210,7 +204,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             check(b1 == sentinel1 && b2 == sentinel2);
     }
     const long long w = written;
-    check(countedSteps <= (w > 1 ? w * (w - 1) / 2 : 0));
+    check(tv1dSteps <= (uint64_t)(w > 1 ? w * (w - 1) / 2 : 0));
 
     bool moderate = runs && lambda <= 1e100;
     for (int32_t k = 0; moderate && k < width; ++k)

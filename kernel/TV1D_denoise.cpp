@@ -47,7 +47,20 @@
  * Cost:
  *   Constant memory. At least width-1 and at most width*(width-1)/2 ordinary
  *   steps; about 1 to 6 per sample on ordinary signals. A division only when
- *   a bound moves and once at the end. */
+ *   a bound moves and once at the end.
+ *
+ * Speed (measured, bench/, n = 1e6, g++-12 and clang-14 alike):
+ *   A step is bound by the chain a bound move puts through its level:
+ *   v - level, + slack, - lambda, / length, + level (four additions and a
+ *   division, some 25 cycles), which the next step of that side waits for;
+ *   and by the move branches, which on noisy signals go either way at random
+ *   (cachegrind counts about one mispredicted branch a step on noise with
+ *   lambda 1). The plain order of the steps is kept because every reshaping
+ *   tried was no faster: the right-end test costs one compare a step either
+ *   way, as the loop's condition; an inner loop of ordinary steps, nested
+ *   moves or scalar segment writes gave 0.91x .. 1.06x; moves without
+ *   branches (both divisions on every step, selected after) gave 0.66x ..
+ *   1.09x. */
 void TV1D_denoise(const double* input, double* output, const int32_t width, const double lambda)
 {
     if (width <= 0 || lambda < 0)

@@ -1,5 +1,8 @@
-# Fails unless MODULE exports mexFunction alone and needs only libmx, libmex
-# and the C library.
+# Fails unless MODULE exports mexFunction alone and needs only the libraries in
+# NEEDED (sorted; libmex.so and libmx.so when not given) and the C library.
+if(NOT DEFINED NEEDED)
+  set(NEEDED libmex.so libmx.so)
+endif()
 execute_process(COMMAND nm -D --defined-only ${MODULE} OUTPUT_VARIABLE symbols
                 COMMAND_ERROR_IS_FATAL ANY)
 string(REGEX MATCHALL "[^\n]+" lines "${symbols}")
@@ -18,7 +21,7 @@ string(REGEX MATCHALL "Shared library: \\[[^]]+\\]" needed "${dynamic}")
 list(TRANSFORM needed REPLACE "Shared library: \\[([^]]+)\\]" "\\1")
 list(REMOVE_ITEM needed libc.so.6)
 list(SORT needed)
-if(NOT needed STREQUAL "libmex.so;libmx.so")
-  message(FATAL_ERROR "needed libraries: ${needed}; expected libc.so.6, libmex.so, libmx.so")
+if(NOT needed STREQUAL "${NEEDED}")
+  message(FATAL_ERROR "needed libraries: ${needed}; expected libc.so.6 and ${NEEDED}")
 endif()
 message(STATUS "exports: ${exports}; needs: ${needed}")

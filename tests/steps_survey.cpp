@@ -1,19 +1,13 @@
 // Ordinary steps per sample of the walk on signals that come near its
 // quadratic worst case: clean ramps, chirps and smooth signals with large
 // lambda. Prints a table; not a test (run build/default/tests/steps_survey).
-#include "TV1D_denoise.h"
+#include "counted_kernel.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <vector>
-
-static long long countedSteps;
-#define TV1D_ON_STEP() (++countedSteps)
-#define TV1D_denoise TV1D_denoise_counted
-#include "../kernel/TV1D_denoise.cpp"
-#undef TV1D_denoise
 
 namespace
 {
@@ -37,12 +31,12 @@ void row(const char* name, int32_t n, double lambda, const std::function<double(
     std::vector<double> y(n), x(n);
     for (int32_t i = 0; i < n; ++i)
         y[i] = f(i);
-    countedSteps = 0;
+    tv1dSteps = 0;
     TV1D_denoise_counted(y.data(), x.data(), n, lambda);
     int32_t segments = 1;
     for (int32_t i = 1; i < n; ++i)
         segments += x[i] != x[i - 1];
-    std::printf("%-34s %7d %9g %12.1f %9d\n", name, n, lambda, (double)countedSteps / n, segments);
+    std::printf("%-34s %7d %9g %12.1f %9d\n", name, n, lambda, (double)tv1dSteps / n, segments);
 }
 
 } // namespace

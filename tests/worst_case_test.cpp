@@ -1,21 +1,16 @@
 // The walk's constructed worst case: a slow ramp whose every scan runs to the
 // right end and closes a single sample, so a call of width n takes exactly
-// n*(n-1)/2 ordinary steps. Checked with a counted build of the kernel at
-// several lengths and weights: the exact count, the result equal to the
-// product build's bit for bit, and the optimality conditions.
+// n*(n-1)/2 ordinary steps. Beside the kernel walk tests' single length, this
+// checks the shortest lengths, a longer one and weights of several
+// magnitudes: the exact count, the result equal to the product build's bit
+// for bit, and the optimality conditions.
 #include "TV1D_denoise.h"
 #include "bits.h"
-
-#include "../fuzz/optimality.h"
+#include "counted_kernel.h"
+#include "optimality.h"
 
 #include <gtest/gtest.h>
 #include <vector>
-
-static long long countedSteps;
-#define TV1D_ON_STEP() (++countedSteps)
-#define TV1D_denoise TV1D_denoise_counted
-#include "../kernel/TV1D_denoise.cpp"
-#undef TV1D_denoise
 
 namespace
 {
@@ -42,12 +37,12 @@ TEST(WorstCase, QuadraticStepsAndOptimal)
             const std::vector<double> y = worstCase(n, lambda);
             std::vector<double> x(n), counted(n);
             TV1D_denoise(y.data(), x.data(), n, lambda);
-            countedSteps = 0;
+            tv1dSteps = 0;
             TV1D_denoise_counted(y.data(), counted.data(), n, lambda);
             SCOPED_TRACE(testing::Message() << "n " << n << ", lambda " << lambda);
-            EXPECT_EQ(countedSteps, (long long)n * (n - 1) / 2);
+            EXPECT_EQ(tv1dSteps, uint64_t(n) * (n - 1) / 2);
             EXPECT_EQ(bitsOf(counted), bitsOf(x));
-            EXPECT_EQ(firstOptimalityFault(y.data(), x.data(), n, lambda), -1);
+            EXPECT_EQ(optimalityFault(y, x.data(), n, lambda), "");
         }
 }
 

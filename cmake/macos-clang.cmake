@@ -1,0 +1,31 @@
+# Cross build of the macOS modules on a machine without Apple's SDK or linker:
+# clang-14 for KESPAR_MACOS_ARCH (set by the including toolchain file) and
+# system version 10.5, linked by ld64.lld-14.
+#
+# Nothing here comes from an SDK. The kernel and the gateway need only
+# <stdint.h> and <stddef.h>, which clang's own resource headers provide, so the
+# host's system headers are kept out of the search path (-nostdlibinc keeps
+# clang's resource directory, -nostdinc++ drops the C++ library headers). The
+# link uses no start-up objects or default libraries (-nostdlib): a bundle
+# needs none, and the system library comes from the project's own stub.
+set(CMAKE_SYSTEM_NAME Darwin)
+set(CMAKE_SYSTEM_PROCESSOR ${KESPAR_MACOS_ARCH})
+set(CMAKE_SYSTEM_VERSION 9) # Darwin 9 is macOS 10.5
+
+set(CMAKE_CXX_COMPILER clang++-14)
+set(CMAKE_CXX_COMPILER_TARGET ${KESPAR_MACOS_ARCH}-apple-macosx10.5)
+set(CMAKE_AR llvm-ar-14)
+set(CMAKE_RANLIB llvm-ranlib-14)
+set(CMAKE_OSX_DEPLOYMENT_TARGET 10.5)
+set(CMAKE_OSX_SYSROOT "")
+set(CMAKE_OSX_ARCHITECTURES "")
+
+# The compiler flags reach the link line too, where the include flags mean nothing.
+set(CMAKE_CXX_FLAGS_INIT "-nostdlibinc -nostdinc++")
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "-fuse-ld=lld -nostdlib -Wno-unused-command-line-argument")
+
+# Compiler checks compile only: there is nothing to link a test program with.
+set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

@@ -1,0 +1,66 @@
+function build_kespar(outdir)
+%BUILD_KESPAR  Compile the kespar module with the host's own mex command.
+%   BUILD_KESPAR compiles gateway/kespar.cpp and kernel/TV1D_denoise.cpp into
+%   the kespar module for the running host (kespar.mex in GNU Octave;
+%   kespar.mexa64, kespar.mexw64 or kespar.mexmaci64 in MATLAB) and puts it
+%   in the folder of this file, beside kespar.m and its help text.
+%
+%   BUILD_KESPAR(OUTDIR) puts the module and a copy of kespar.m in OUTDIR.
+%
+%   MATLAB builds use the 32-bit array-size interface (-compatibleArrayDims),
+%   which the module is written for. Every build computes the same bits, so
+%   the sources are compiled without contraction into fused multiply-adds
+%   (-ffp-contract=off), without value-changing optimisations, and, on 32-bit
+%   x86, with SSE2 arithmetic instead of x87.
+%
+%   Example:
+%       build_kespar
+%       y = kespar(randn(1, 1000), 1000, 2);
+
+here = fileparts(mfilename('fullpath'));
+root = fileparts(here);
+if nargin < 1
+    outdir = here;
+end
+if ~exist(outdir, 'dir')
+    mkdir(outdir);
+end
+
+sources = {fullfile(root, 'gateway', 'kespar.cpp'), ...
+           fullfile(root, 'kernel', 'TV1D_denoise.cpp')};
+include = ['-I' fullfile(root, 'kernel')];
+fpflags = '-ffp-contract=off -fno-fast-math';
+if any(strcmp(computer('arch'), {'maci', 'glnx86', 'win32'}))
+    fpflags = [fpflags ' -msse2 -mfpmath=sse'];
+end
+
+if exist('OCTAVE_VERSION', 'builtin')
+    % Octave's mex runs mkoctfile, which takes its compiler flags from the
+    % environment. The version script keeps mexFunction the only export.
+    oldflags = getenv('CXXFLAGS');
+    restore = onCleanup(@() setenv('CXXFLAGS', oldflags));
+    setenv('CXXFLAGS', [strtrim(mkoctfile('-p', 'CXXFLAGS')) ' ' fpflags]);
+    args = [{include, '-o', fullfile(outdir, ['kespar.' mexext()])}, sources];
+    if isunix() && ~ismac()
+        args{end+1} = ['-Wl,--version-script=' fullfile(root, 'gateway', 'mexFunction.map')];
+    end
+    mex(args{:});
+else
+    % MATLAB's mex exports mexFunction alone on every platform. Microsoft's
+    % compiler neither contracts nor uses x87 on x86-64 under /fp:precise.
+    cc = mex.getCompilerConfigurations('C++', 'Selected');
+    if ~isempty(cc) && strncmpi(cc.ShortName, 'MSVC', 4)
+        flags = 'COMPFLAGS=$COMPFLAGS /fp:precise';
+    else
+        flags = ['CXXFLAGS=$CXXFLAGS ' fpflags];
+    end
+    mex('-compatibleArrayDims', flags, include, '-outdir', outdir, '-output', 'kespar', ...
+        sources{:});
+end
+
+[~, target] = fileattrib(outdir);
+[~, source] = fileattrib(here);
+if ~strcmp(target.Name, source.Name)
+    copyfile(fullfile(here, 'kespar.m'), outdir);
+end
+end

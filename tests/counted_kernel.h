@@ -1,0 +1,14 @@
+#ifndef KESPAR_TESTS_COUNTED_KERNEL_H
+#define KESPAR_TESTS_COUNTED_KERNEL_H
+
+#include <cstdint>
+
+// The product kernel built once more with a counter at each ordinary step
+// (a read of input[pos + 1]); the product itself carries no counter.
+extern "C" void TV1D_denoise_counted(const double* input, double* output, int32_t width,
+                                     double lambda);
+
+// Ordinary steps taken by TV1D_denoise_counted since the caller last set it to 0.
+extern uint64_t tv1dSteps;
+
+#endif

@@ -1,0 +1,132 @@
+#ifndef KESPAR_TESTS_SIGNALS_H
+#define KESPAR_TESTS_SIGNALS_H
+
+// Seeded test and benchmark signals that have the same bits on every build:
+// only integer arithmetic, exact conversions, +, -, * and / in a fixed order
+// (compile with -ffp-contract=off), no library distributions and no libm.
+
+#include <cstdint>
+#include <vector>
+
+// splitmix64: a 64-bit state advanced by a constant and mixed.
+struct Rng {
+    uint64_t state;
+
+    explicit Rng(uint64_t seed) : state(seed) {}
+
+    uint64_t next()
+    {
+        uint64_t z = (state += 0x9e3779b97f4a7c15u);
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9u;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
+        return z ^ (z >> 31);
+    }
+
+    // Uniform in [0, 1), a multiple of 2^-53 (exact).
+    double uniform()
+    {
+        return static_cast<double>(next() >> 11) * 0x1p-53;
+    }
+
+    // Uniform integer in [0, n).
+    uint32_t below(uint32_t n)
+    {
+        return static_cast<uint32_t>((next() >> 32) * n >> 32);
+    }
+
+    // Mean 0, standard deviation 1: the sum of twelve uniforms less 6.
+    double gaussian()
+    {
+        double s = 0;
+        for (int i = 0; i < 12; ++i)
+            s += uniform();
+        return s - 6;
+    }
+};
+
+// sin(t) for t in [-pi, pi], by its Taylor series to t^17 (about 1e-7 off at
+// the ends; only the bits must be fixed, not the accuracy).
+inline double seriesSin(double t)
+{
+    const double t2 = t * t;
+    double term = t;
+    double sum = t;
+    for (int k = 1; k <= 8; ++k) {
+        term = -term * t2 / ((2 * k) * (2 * k + 1));
+        sum += term;
+    }
+    return sum;
+}
+
+// White Gaussian noise of standard deviation sigma.
+inline std::vector<double> noiseSignal(Rng& rng, int32_t n, double sigma)
+{
+    std::vector<double> y(n);
+    for (double& v : y)
+        v = sigma * rng.gaussian();
+    return y;
+}
+
+// Piecewise constant with about n/meanRun jumps to uniform levels in
+// [-height, height], plus Gaussian noise of standard deviation sigma.
+inline std::vector<double> stepsSignal(Rng& rng, int32_t n, int32_t meanRun, double height,
+                                       double sigma)
+{
+    std::vector<double> y(n);
+    double level = height * (2 * rng.uniform() - 1);
+    for (double& v : y) {
+        if (rng.below(meanRun) == 0)
+            level = height * (2 * rng.uniform() - 1);
+        v = level + sigma * rng.gaussian();
+    }
+    return y;
+}
+
+// Random walk with Gaussian increments of standard deviation sigma.
+inline std::vector<double> walkSignal(Rng& rng, int32_t n, double sigma)
+{
+    std::vector<double> y(n);
+    double s = 0;
+    for (double& v : y) {
+        s += sigma * rng.gaussian();
+        v = s;
+    }
+    return y;
+}
+
+// amplitude * sin(2 pi i / period) plus Gaussian noise of standard deviation sigma.
+inline std::vector<double> sineSignal(Rng& rng, int32_t n, int32_t period, double amplitude,
+                                      double sigma)
+{
+    const double pi = 3.141592653589793;
+    std::vector<double> y(n);
+    for (int32_t i = 0; i < n; ++i) {
+        const double t = 2 * pi * (i % period) / period - pi; /* in [-pi, pi) */
+        y[i] = -amplitude * seriesSin(t) + sigma * rng.gaussian();
+    }
+    return y;
+}
+
+// offset + slope * i, no noise.
+inline std::vector<double> rampSignal(int32_t n, double offset, double slope)
+{
+    std::vector<double> y(n);
+    for (int32_t i = 0; i < n; ++i)
+        y[i] = offset + slope * i;
+    return y;
+}
+
+// Runs of small integer levels (0 .. levels-1) times scale: many equal samples.
+inline std::vector<double> repeatsSignal(Rng& rng, int32_t n, uint32_t levels, double scale)
+{
+    std::vector<double> y(n);
+    double v = 0;
+    for (double& s : y) {
+        if (rng.below(4) == 0)
+            v = scale * rng.below(levels);
+        s = v;
+    }
+    return y;
+}
+
+#endif
