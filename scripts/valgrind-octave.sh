@@ -4,7 +4,8 @@
 # negative widths, negative lambda, bounds that cross under rounding) in Octave
 # under Valgrind's memcheck. Fails when a call gives a wrong result or when
 # memcheck reports an invalid access or a use of undefined memory inside the
-# module. Slow (Octave under Valgrind); not part of the test command.
+# module; then the project's Octave tests the same way. Slow (Octave under
+# Valgrind); not part of the test command.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib.sh
@@ -14,6 +15,7 @@ dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 mkoctfile --mex -ffp-contract=off -g -O2 -o "$dir/kespar.mex" \
     gateway/kespar.cpp kernel/TV1D_denoise.cpp -Ikernel >/dev/null
+cp matlab/kespar.m "$dir/" # the help text, beside the module as a user has it
 cat >"$dir/calls.m" <<'OCTAVE'
 % Calls of kespar covering every refusal and the odd inputs, each checked.
 failures = 0;
@@ -83,16 +85,26 @@ printf('%d failures\n', failures);
 exit(failures != 0);
 OCTAVE
 
+# Runs Octave command $2 under memcheck into log $1; a failed run sets status.
 status=0
-valgrind --tool=memcheck --num-callers=40 --log-file="$dir/memcheck.log" \
-    octave-cli --no-gui -q --eval "addpath('$dir'); run('$dir/calls.m')" || status=$?
+under_memcheck() {
+    valgrind --tool=memcheck --num-callers=40 --log-file="$1" \
+        octave-cli --norc --no-history --no-gui -q --path "$dir" --eval "$2" || status=1
+}
+# The calls above, then the project's Octave test file.
+under_memcheck "$dir/calls.log" "run('$dir/calls.m')"
+under_memcheck "$dir/suite.log" \
+    "[n, m] = test ('$PWD/tests/octave/test_kespar.m', 'quiet', stdout); printf ('%d of %d passed\\n', n, m); exit (m == 0 || n != m)"
+
 # memcheck's reports, without their pid prefix, are blocks separated by blank
 # lines; pick the errors whose stack passes through the module.
-sed 's/^==[0-9]*== \{0,1\}//' "$dir/memcheck.log" |
+cat "$dir/calls.log" "$dir/suite.log" | sed 's/^==[0-9]*== \{0,1\}//' |
     awk -v RS= '/^(Invalid|Conditional jump|Use of uninitialised|Syscall param)/ &&
                 /kespar\.mex|TV1D_denoise|mexFunction/ { print; print "" }' >"$dir/inside.log"
 inside=$(grep -cE '^(Invalid|Conditional jump|Use of uninitialised|Syscall param)' "$dir/inside.log" || true)
-grep 'ERROR SUMMARY' "$dir/memcheck.log" | sed 's/^==[0-9]*== /memcheck, whole process: /'
+for log in calls suite; do
+    grep 'ERROR SUMMARY' "$dir/$log.log" | sed "s/^==[0-9]*== /memcheck, $log, whole process: /"
+done
 echo "memcheck errors inside the module: $inside"
 if [ "$inside" -ne 0 ]; then
     cat "$dir/inside.log"
