@@ -30,3 +30,17 @@ run_preset() {
     echo "== $preset: test"
     ctest --preset "$preset" -j "$(nproc)"
 }
+
+# Runs fuzz harness $1 (kernel or gateway, already built by the fuzz preset)
+# for $2 seconds, with any further libFuzzer options. The committed seeds under
+# fuzz/corpus are read and left as they are; new inputs go to
+# build/fuzz/corpus/$1, and a finding is written to build/fuzz/findings/ and
+# fails the run.
+fuzz_run() {
+    local harness=$1 seconds=$2
+    shift 2
+    mkdir -p "build/fuzz/corpus/$harness" build/fuzz/findings
+    "build/fuzz/fuzz/${harness}_fuzz" -max_total_time="$seconds" -timeout=10 \
+        -artifact_prefix="build/fuzz/findings/$harness-" "$@" \
+        "build/fuzz/corpus/$harness" "fuzz/corpus/$harness"
+}

@@ -25,4 +25,26 @@ echo "== bench: build only"
 cmake --preset bench >/dev/null
 cmake --build --preset bench
 
+# Robustness: the kernel on many threads under ThreadSanitizer, and a short
+# run of each fuzz harness (both at once; scripts/fuzz.sh runs one for longer).
+need_packages clang-14 libclang-rt-14-dev
+run_preset tsan
+echo "== fuzz: build and run each harness for 60 s"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz >/dev/null
+fuzz_ok=1
+for h in kernel gateway; do
+    fuzz_run "$h" 60 >"build/fuzz/$h.log" 2>&1 &
+done
+for h in kernel gateway; do
+    wait -n || fuzz_ok=0
+done
+for h in kernel gateway; do
+    echo "$h: $(grep -E '^Done [0-9]+ runs' "build/fuzz/$h.log" || echo 'did not finish')"
+done
+if [ "$fuzz_ok" -ne 1 ]; then
+    tail -n 40 build/fuzz/kernel.log build/fuzz/gateway.log
+    exit 1
+fi
+
 echo "== all tests passed"

@@ -1,0 +1,219 @@
+// libFuzzer harness for TV1D_denoise: bytes become samples, a width and a
+// lambda. Buffers are heap arrays of exactly the samples' length, so
+// AddressSanitizer sees any access past them; the checks see writes past
+// width, writes to the input, a walk longer than width*(width-1)/2 steps, and,
+// on finite moderate data, a result that is not the optimum.
+//
+// Layout of the bytes: mode, width selector, lambda selector, 8 bytes base,
+// 1 byte scale exponent, 8 bytes lambda bits, then the samples. In the odd
+// modes every following byte is a sample base + k ulps (runs of values a few
+// ulps apart); in the even modes each sample starts with a tag byte (raw bits,
+// base + k ulps, small integer times the scale, or a special value).
+
+#include "../tests/counted_kernel.h"
+#include "TV1D_denoise.h"
+#include "optimality.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace
+{
+
+const int32_t kMaxSamples = 4096;
+
+struct Reader {
+    const uint8_t* p;
+    size_t left;
+    uint8_t byte()
+    {
+        if (!left)
+            return 0;
+        --left;
+        return *p++;
+    }
+    uint64_t u64()
+    {
+        uint64_t v = 0;
+        for (int i = 0; i < 8; ++i)
+            v |= (uint64_t)byte() << (8 * i);
+        return v;
+    }
+};
+
+double fromBits(uint64_t b)
+{
+    double d;
+    std::memcpy(&d, &b, sizeof d);
+    return d;
+}
+
+uint64_t toBits(double d)
+{
+    uint64_t b;
+    std::memcpy(&b, &d, sizeof b);
+    return b;
+}
+
+// base moved by k units in the last place, through its bit pattern.
+double ulpsFrom(double base, int k)
+{
+    return fromBits(toBits(base) + (uint64_t)(int64_t)k);
+}
+
+double special(uint8_t i)
+{
+    const double table[] = {std::numeric_limits<double>::quiet_NaN(),
+                            -std::numeric_limits<double>::quiet_NaN(),
+                            fromBits(0x7ff0000000000001), // signalling NaN
+                            fromBits(0xfff80000deadbeef), // NaN with a payload
+                            HUGE_VAL,
+                            -HUGE_VAL,
+                            0.0,
+                            -0.0,
+                            std::numeric_limits<double>::denorm_min(),
+                            -std::numeric_limits<double>::denorm_min(),
+                            DBL_MIN,
+                            DBL_MAX,
+                            -DBL_MAX,
+                            DBL_MAX / 2,
+                            1e300,
+                            -1e300,
+                            1.0,
+                            -1.0};
+    return table[i % (sizeof table / sizeof table[0])];
+}
+
+// A failed check names its line and aborts, which libFuzzer reports.
+#define check(ok) ((ok) ? (void)0 : fail(__LINE__, #ok))
+[[noreturn]] void fail(int line, const char* what)
+{
+    std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, line, what);
+    std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    Reader in{data, size};
+    const uint8_t mode = in.byte();
+    const uint8_t widthSel = in.byte();
+    const uint8_t lambdaSel = in.byte();
+    double base = fromBits(in.u64());
+    if (!std::isfinite(base) || base == 0)
+        base = 1.0;
+    const double scale = std::ldexp(1.0, (int8_t)in.byte());
+    const uint64_t lambdaBits = in.u64();
+
+    std::vector<double> samples;
+    while (in.left && (int32_t)samples.size() < kMaxSamples) {
+        if (mode & 1) {
+            samples.push_back(ulpsFrom(base, (int8_t)in.byte() / 8));
+            continue;
+        }
+        const uint8_t tag = in.byte();
+        switch (tag % 4) {
+        case 0:
+            samples.push_back(fromBits(in.u64()));
+            break;
+        case 1:
+            samples.push_back(ulpsFrom(base, (int8_t)in.byte()));
+            break;
+        case 2:
+            samples.push_back((int8_t)in.byte() * scale);
+            break;
+        default:
+            samples.push_back(special(in.byte()));
+        }
+    }
+    const int32_t n = (int32_t)samples.size();
+
+    int32_t width;
+    switch (widthSel % 6) {
+    case 0:
+    case 1:
+        width = n;
+        break;
+    case 2:
+        width = n - 1;
+        break;
+    case 3:
+        width = n ? (widthSel / 6) % (n + 1) : 0;
+        break;
+    case 4:
+        width = widthSel & 0x80 ? INT32_MIN : -(int32_t)(widthSel / 6);
+        break;
+    default:
+        width = 0;
+    }
+
+    const double spacing = std::fabs(ulpsFrom(std::fabs(base), 1) - std::fabs(base));
+    double lambda;
+    switch (lambdaSel % 6) {
+    case 0:
+        lambda = std::fabs(fromBits(lambdaBits)); // any non-negative value, NaN too
+        break;
+    case 1:
+        lambda = -std::fabs(fromBits(lambdaBits)); // negative, -inf and -0.0 among them
+        break;
+    case 2:
+    case 3:
+        lambda = spacing * ((lambdaSel / 6) % 16) / 2; // near the samples' spacing
+        break;
+    case 4:
+        lambda = scale * (lambdaSel / 6) / 4;
+        break;
+    default:
+        lambda = std::fabs(special(lambdaSel / 6));
+    }
+
+    // Exactly sized buffers: the input, a copy to compare, and two outputs
+    // filled with different sentinels, so an entry written in one run and not
+    // in the other, or an entry written past width, shows.
+    double* input = new double[n];
+    double* output1 = new double[n];
+    double* output2 = new double[n];
+    std::copy(samples.begin(), samples.end(), input);
+    const uint64_t sentinel1 = 0x7ff4000000000a11, sentinel2 = 0xfff4000000000b22;
+    for (int32_t k = 0; k < n; ++k) {
+        std::memcpy(&output1[k], &sentinel1, sizeof(double));
+        std::memcpy(&output2[k], &sentinel2, sizeof(double));
+    }
+
+    TV1D_denoise(input, output1, width, lambda);
+    tv1dSteps = 0;
+    TV1D_denoise_counted(input, output2, width, lambda);
+
+    for (int32_t k = 0; k < n; ++k)
+        check(toBits(input[k]) == toBits(samples[k]));
+    const bool runs = width > 0 && !(lambda < 0);
+    const int32_t written = runs ? width : 0;
+    for (int32_t k = 0; k < n; ++k) {
+        const uint64_t b1 = toBits(output1[k]), b2 = toBits(output2[k]);
+        if (k < written)
+            check(b1 == b2);
+        else
+            check(b1 == sentinel1 && b2 == sentinel2);
+    }
+    const long long w = written;
+    check(tv1dSteps <= (uint64_t)(w > 1 ? w * (w - 1) / 2 : 0));
+
+    bool moderate = runs && lambda <= 1e100;
+    for (int32_t k = 0; moderate && k < width; ++k)
+        moderate = std::fabs(input[k]) <= 1e100;
+    if (moderate)
+        check(firstOptimalityFault(input, output1, width, lambda) < 0);
+
+    delete[] input;
+    delete[] output1;
+    delete[] output2;
+    return 0;
+}
