@@ -9,9 +9,11 @@
 // At the end a table of the product against the first walk, as ratios.
 #include "TV1D_denoise.h"
 #include "counted_kernel.h"
+#include "families.h"
 #include "reference_walk.h"
 #include "signals.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstdio>
@@ -23,26 +25,6 @@
 
 namespace
 {
-
-enum Family { kSteps, kNoise, kWalk, kSine, kRamp };
-const char* const kFamilyNames[] = {"steps", "noise", "walk", "sine", "ramp"};
-
-std::vector<double> makeSignal(Family family, int32_t n, uint64_t seed)
-{
-    Rng rng(seed);
-    switch (family) {
-    case kSteps: /* about n/1000 jumps to levels in [-10, 10], noise sigma 1 */
-        return stepsSignal(rng, n, 1000, 10, 1);
-    case kNoise:
-        return noiseSignal(rng, n, 1);
-    case kWalk:
-        return walkSignal(rng, n, 1);
-    case kSine:
-        return sineSignal(rng, n, 4096, 10, 1);
-    default: /* clean, slope 1e-3: about sqrt(4 lambda / slope) steps per sample */
-        return rampSignal(n, 0, 1e-3);
-    }
-}
 
 // The inputs of one family and length. A small input replayed every call lets
 // the branch predictor learn it, so below 1e5 samples the calls cycle through
@@ -133,10 +115,11 @@ class RatioReporter : public benchmark::ConsoleReporter
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             if (run.error_occurred ||
-                (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median"))
+                (run.run_type == Run::RT_Aggregate && run.aggregate_name != "min"))
                 continue;
             // "first/steps/lambda:1/n:1000" and "new/steps/lambda:1/n:1000" make one
-            // row; with repetitions their medians come last and stand for them.
+            // row; with repetitions their minima come last and stand for them (on a
+            // shared machine the fastest run is the one least disturbed).
             const std::string name = run.run_name.str();
             const size_t slash = name.find('/');
             const std::string key = name.substr(slash + 1);
@@ -189,8 +172,16 @@ void registerRows()
         int32_t maxN;
     };
     const Rows rows[] = {
-        {kSteps, {1, 10, 100}, 10000000}, {kNoise, {0.1, 1, 10}, 10000000}, {kWalk, {1}, 10000000},
-        {kSine, {10}, 10000000},          {kRamp, {1, 100}, 100000},
+        {kSteps, {1, 10, 100}, 10000000},
+        {kNoise, {0.1, 1, 10}, 10000000},
+        {kWalk, {1}, 10000000},
+        {kSine, {10}, 10000000},
+        {kRamp, {1, 10, 100, 1000, 3000}, 100000},
+        {kRampSlow, {1, 10, 100, 1000, 3000}, 100000},
+        {kNoisyRamp3, {1, 10, 100}, 100000},
+        {kNoisyRamp2, {1, 10, 100}, 100000},
+        {kFallingRamp, {1, 100}, 100000},
+        {kSlowSine, {1, 10, 100}, 100000},
     };
     for (const Rows& r : rows)
         for (int32_t n : {1000, 100000, 1000000, 10000000}) {
@@ -205,6 +196,10 @@ void registerRows()
                         name, runKernel, kernel ? TV1D_denoise : TV1D_reference, r.family, lambda)
                         ->Arg(n)
                         ->ArgName("n")
+                        ->ComputeStatistics("min",
+                                            [](const std::vector<double>& v) {
+                                                return *std::min_element(v.begin(), v.end());
+                                            })
                         ->Unit(benchmark::kMillisecond);
                 }
         }

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Instructions and mispredicted branches of the kernel against the first plain
+# walk, counted by Valgrind's cachegrind (exact and repeatable, unlike timings
+# on a shared machine), one call each per row:
+#   bash scripts/counts.sh [FAMILY:LAMBDA:N ...]
+# Without rows it counts the noisy rows of the benchmark at n = 1e6.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/lib.sh
+
+need_packages cmake ninja-build g++ libbenchmark-dev valgrind
+cmake --preset bench >/dev/null
+cmake --build --preset bench >/dev/null
+
+rows=("$@")
+[ ${#rows[@]} -gt 0 ] || rows=(steps:1:1000000 steps:10:1000000 steps:100:1000000
+    noise:0.1:1000000 noise:1:1000000 noise:10:1000000 walk:1:1000000 sine:10:1000000)
+out=$(mktemp)
+trap 'rm -f "$out"' EXIT
+echo "| row | instructions, new / first | mispredicted branches, new / first |"
+echo "|---|---:|---:|"
+for row in "${rows[@]}"; do
+    IFS=: read -r family lambda n <<<"$row"
+    valgrind --tool=cachegrind --branch-sim=yes --cache-sim=no --cachegrind-out-file="$out" \
+        build/bench/bench/kernel_counts "$family" "$lambda" "$n" 2>/dev/null
+    cg_annotate "$out" | tr -d , | awk -v row="$family/lambda:$lambda/n:$n" '
+        $NF ~ /:TV1D_denoise$/ { ir = $1; bcm = $5 }
+        $NF ~ /:TV1D_reference$/ { irRef = $1; bcmRef = $5 }
+        END { printf "| %s | %.3f | %.3f |\n", row, ir / irRef, bcm / bcmRef }'
+done
