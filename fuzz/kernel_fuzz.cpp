@@ -11,6 +11,7 @@
 // base + k ulps, small integer times the scale, or a special value).
 
 #include "../tests/counted_kernel.h"
+#include "../tests/reference_walk.h"
 #include "TV1D_denoise.h"
 #include "optimality.h"
 
@@ -181,16 +182,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     double* input = new double[n];
     double* output1 = new double[n];
     double* output2 = new double[n];
+    double* output3 = new double[n];
     std::copy(samples.begin(), samples.end(), input);
     const uint64_t sentinel1 = 0x7ff4000000000a11, sentinel2 = 0xfff4000000000b22;
     for (int32_t k = 0; k < n; ++k) {
         std::memcpy(&output1[k], &sentinel1, sizeof(double));
         std::memcpy(&output2[k], &sentinel2, sizeof(double));
+        std::memcpy(&output3[k], &sentinel2, sizeof(double));
     }
 
     TV1D_denoise(input, output1, width, lambda);
     tv1dSteps = 0;
+    tv1dCrossed = 0;
     TV1D_denoise_counted(input, output2, width, lambda);
+    TV1D_reference(input, output3, width, lambda); /* the plain walk, skipping nothing */
 
     for (int32_t k = 0; k < n; ++k)
         check(toBits(input[k]) == toBits(samples[k]));
@@ -199,14 +204,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int32_t k = 0; k < n; ++k) {
         const uint64_t b1 = toBits(output1[k]), b2 = toBits(output2[k]);
         if (k < written)
-            check(b1 == b2);
+            check(b1 == b2 && b1 == toBits(output3[k]));
         else
             check(b1 == sentinel1 && b2 == sentinel2);
     }
     const long long w = written;
     check(tv1dSteps <= (uint64_t)(w > 1 ? w * (w - 1) / 2 : 0));
 
-    bool moderate = runs && lambda <= 1e100;
+    // A walk whose bounds crossed under rounding stops with every entry
+    // written, but its last segments need not be optimal.
+    bool moderate = runs && lambda <= 1e100 && tv1dCrossed == 0;
     for (int32_t k = 0; moderate && k < width; ++k)
         moderate = std::fabs(input[k]) <= 1e100;
     if (moderate)
@@ -215,5 +222,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     delete[] input;
     delete[] output1;
     delete[] output2;
+    delete[] output3;
     return 0;
 }

@@ -7,11 +7,14 @@
 #include "TV1D_denoise.h"
 
 /* Test builds define these; the product defines none. TV1D_ON_STEP() counts
- * ordinary steps. With TV1D_CHECKING 1 every skipped stretch is replayed, also
- * one that a jump ends, and TV1D_PREMISE(holds) checks, at each replayed step,
- * the premise that let it be skipped (below). */
+ * ordinary steps, TV1D_ON_CROSSED() walks that end with crossed bounds. With TV1D_CHECKING 1 every
+ * skipped stretch is replayed, also one that a jump ends, and TV1D_PREMISE(holds) checks, at each
+ * replayed step, the premise that let it be skipped (below). */
 #ifndef TV1D_ON_STEP
 #define TV1D_ON_STEP()
+#endif
+#ifndef TV1D_ON_CROSSED
+#define TV1D_ON_CROSSED()
 #endif
 #ifndef TV1D_CHECKING
 #define TV1D_CHECKING 0
@@ -141,8 +144,10 @@ void TV1D_denoise(const double* input, double* output, const int32_t width, cons
                 do
                     output[segStart++] = lowLevel;
                 while (segStart <= lowMark);
-                if (segStart == width) /* bounds crossed: all written */
+                if (segStart == width) { /* bounds crossed: all written */
+                    TV1D_ON_CROSSED();
                     return;
+                }
                 pos = lowMark = segStart;
                 lowLevel = input[segStart];
                 lowSlack = lambda;
@@ -153,8 +158,10 @@ void TV1D_denoise(const double* input, double* output, const int32_t width, cons
                 do
                     output[segStart++] = highLevel;
                 while (segStart <= highMark);
-                if (segStart == width) /* bounds crossed: all written */
+                if (segStart == width) { /* bounds crossed: all written */
+                    TV1D_ON_CROSSED();
                     return;
+                }
                 pos = highMark = segStart;
                 highLevel = input[segStart];
                 highSlack = negLambda;
@@ -175,8 +182,10 @@ void TV1D_denoise(const double* input, double* output, const int32_t width, cons
             do
                 output[segStart++] = lowLevel;
             while (segStart <= lowMark);
-            if (segStart == width) /* bounds crossed: all written */
+            if (segStart == width) { /* bounds crossed: all written */
+                TV1D_ON_CROSSED();
                 return;
+            }
             const int32_t scanned = pos - segStart; /* how far the walk had run past it */
             pos = lowMark = highMark = segStart;
             lowLevel = input[segStart];
@@ -255,8 +264,10 @@ void TV1D_denoise(const double* input, double* output, const int32_t width, cons
             do
                 output[segStart++] = highLevel;
             while (segStart <= highMark);
-            if (segStart == width) /* bounds crossed: all written */
+            if (segStart == width) { /* bounds crossed: all written */
+                TV1D_ON_CROSSED();
                 return;
+            }
             const int32_t scanned = pos - segStart; /* how far the walk had run past it */
             pos = lowMark = highMark = segStart;
             highLevel = input[segStart];

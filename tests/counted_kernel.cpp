@@ -1,9 +1,11 @@
-// The product's source, renamed, with its step hook counting. The macros come
+// The product's source, renamed, with its hooks counting. The macros come
 // before the kernel's header so that its declaration gets the new name too.
 #include <cstdint>
 
 uint64_t tv1dSteps;
+uint64_t tv1dCrossed;
 
 #define TV1D_ON_STEP() (++tv1dSteps)
+#define TV1D_ON_CROSSED() (++tv1dCrossed)
 #define TV1D_denoise TV1D_denoise_counted
 #include "../kernel/TV1D_denoise.cpp"
