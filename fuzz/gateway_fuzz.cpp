@@ -8,6 +8,7 @@
 // alive after the harness destroys its own.
 
 #include "TV1D_denoise.h"
+#include "fuzz_input.h"
 #include "mxtest.h"
 
 #include <cmath>
@@ -21,47 +22,6 @@
 
 namespace
 {
-
-struct Reader {
-    const uint8_t* p;
-    size_t left;
-    uint8_t byte()
-    {
-        if (!left)
-            return 0;
-        --left;
-        return *p++;
-    }
-    uint64_t u64()
-    {
-        uint64_t v = 0;
-        for (int i = 0; i < 8; ++i)
-            v |= (uint64_t)byte() << (8 * i);
-        return v;
-    }
-};
-
-double fromBits(uint64_t b)
-{
-    double d;
-    std::memcpy(&d, &b, sizeof d);
-    return d;
-}
-
-uint64_t toBits(double d)
-{
-    uint64_t b;
-    std::memcpy(&b, &d, sizeof b);
-    return b;
-}
-
-// A failed check names its line and aborts, which libFuzzer reports.
-#define check(ok) ((ok) ? (void)0 : fail(__LINE__, #ok))
-[[noreturn]] void fail(int line, const char* what)
-{
-    std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, line, what);
-    std::abort();
-}
 
 // Elements above this count are not held: the array is shape-only.
 const size_t kMaxHeld = 256;

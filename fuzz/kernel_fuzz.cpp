@@ -13,6 +13,7 @@
 #include "../tests/counted_kernel.h"
 #include "../tests/reference_walk.h"
 #include "TV1D_denoise.h"
+#include "fuzz_input.h"
 #include "optimality.h"
 
 #include <algorithm>
@@ -29,39 +30,6 @@ namespace
 {
 
 const int32_t kMaxSamples = 4096;
-
-struct Reader {
-    const uint8_t* p;
-    size_t left;
-    uint8_t byte()
-    {
-        if (!left)
-            return 0;
-        --left;
-        return *p++;
-    }
-    uint64_t u64()
-    {
-        uint64_t v = 0;
-        for (int i = 0; i < 8; ++i)
-            v |= (uint64_t)byte() << (8 * i);
-        return v;
-    }
-};
-
-double fromBits(uint64_t b)
-{
-    double d;
-    std::memcpy(&d, &b, sizeof d);
-    return d;
-}
-
-uint64_t toBits(double d)
-{
-    uint64_t b;
-    std::memcpy(&b, &d, sizeof b);
-    return b;
-}
 
 // base moved by k units in the last place, through its bit pattern.
 double ulpsFrom(double base, int k)
@@ -90,14 +58,6 @@ double special(uint8_t i)
                             1.0,
                             -1.0};
     return table[i % (sizeof table / sizeof table[0])];
-}
-
-// A failed check names its line and aborts, which libFuzzer reports.
-#define check(ok) ((ok) ? (void)0 : fail(__LINE__, #ok))
-[[noreturn]] void fail(int line, const char* what)
-{
-    std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, line, what);
-    std::abort();
 }
 
 } // namespace
@@ -211,8 +171,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const long long w = written;
     check(tv1dSteps <= (uint64_t)(w > 1 ? w * (w - 1) / 2 : 0));
 
-    // A walk whose bounds crossed under rounding stops with every entry
-    // written, but its last segments need not be optimal.
+    // A walk whose bounds crossed under rounding ends in bounds with every
+    // entry written, but its last segments need not be optimal.
     bool moderate = runs && lambda <= 1e100 && tv1dCrossed == 0;
     for (int32_t k = 0; moderate && k < width; ++k)
         moderate = std::fabs(input[k]) <= 1e100;

@@ -7,14 +7,16 @@
 #include "TV1D_denoise.h"
 
 /* Test builds define these; the product defines none. TV1D_ON_STEP() counts
- * ordinary steps, TV1D_ON_CROSSED() walks that end with crossed bounds. With TV1D_CHECKING 1 every
- * skipped stretch is replayed, also one that a jump ends, and TV1D_PREMISE(holds) checks, at each
- * replayed step, the premise that let it be skipped (below). */
+ * ordinary steps; TV1D_ON_CROSSED() counts the times the walk meets its bounds
+ * crossed under rounding (at the right end, or a segment write reaching it).
+ * With TV1D_CHECKING 1 every skipped stretch is replayed, also one that a jump
+ * ends, and TV1D_PREMISE(holds) checks, at each replayed step, the premise
+ * that let it be skipped (see Smooth stretches). */
 #ifndef TV1D_ON_STEP
-#define TV1D_ON_STEP()
+#define TV1D_ON_STEP() ((void)0)
 #endif
 #ifndef TV1D_ON_CROSSED
-#define TV1D_ON_CROSSED()
+#define TV1D_ON_CROSSED() ((void)0)
 #endif
 #ifndef TV1D_CHECKING
 #define TV1D_CHECKING 0
@@ -140,6 +142,8 @@ void TV1D_denoise(const double* input, double* output, const int32_t width, cons
 
     for (;;) {
         if (pos == width - 1) {
+            if (highLevel < lowLevel) /* bounds crossed under rounding */
+                TV1D_ON_CROSSED();
             if (lowSlack < 0) {
                 do
                     output[segStart++] = lowLevel;

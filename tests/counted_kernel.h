@@ -11,8 +11,9 @@ extern "C" void TV1D_denoise_counted(const double* input, double* output, int32_
 // Ordinary steps taken by TV1D_denoise_counted since the caller last set it to 0.
 extern uint64_t tv1dSteps;
 
-// Its walks that ended with crossed bounds (a segment write reaching the last
-// entry), since the caller last set it to 0.
+// How often its walk met its bounds crossed under rounding (at the right end,
+// or as a segment write reaching the last entry), since the caller last set it
+// to 0.
 extern uint64_t tv1dCrossed;
 
 #endif

@@ -3,6 +3,7 @@
 // ThreadSanitizer (the tsan preset), which reports any shared write.
 #include "TV1D_denoise.h"
 #include "bits.h"
+#include "signals.h"
 
 #include <atomic>
 #include <cmath>
@@ -14,31 +15,11 @@
 namespace
 {
 
-uint64_t splitmix64(uint64_t& state)
-{
-    uint64_t z = (state += 0x9e3779b97f4a7c15);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111eb;
-    return z ^ (z >> 31);
-}
-
-// Steps with noise: many segments of both kinds, re-scans after jumps.
-std::vector<double> stepsWithNoise(int32_t n, uint64_t seed)
-{
-    std::vector<double> y(n);
-    double level = 0;
-    for (int32_t k = 0; k < n; ++k) {
-        if (splitmix64(seed) % 64 == 0)
-            level += (double)(int64_t)(splitmix64(seed) % 21) - 10;
-        y[k] = level + (double)(splitmix64(seed) >> 11) * 0x1p-53 - 0.5;
-    }
-    return y;
-}
-
 TEST(KernelThreads, SharedInputDistinctOutputs)
 {
     const int32_t n = 20000;
-    const std::vector<double> input = stepsWithNoise(n, 7);
+    Rng rng(7);
+    const std::vector<double> input = stepsSignal(rng, n, 64, 10, 0.3); /* both kinds of jump */
     const double lambdas[] = {0.05, 1, 30};
     const int kThreads = 12;
     for (double lambda : lambdas) {

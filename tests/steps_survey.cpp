@@ -2,6 +2,7 @@
 // quadratic worst case: clean ramps, chirps and smooth signals with large
 // lambda. Prints a table; not a test (run build/default/tests/steps_survey).
 #include "counted_kernel.h"
+#include "signals.h"
 
 #include <cmath>
 #include <cstdint>
@@ -12,18 +13,10 @@
 namespace
 {
 
-uint64_t splitmix64(uint64_t& state)
-{
-    uint64_t z = (state += 0x9e3779b97f4a7c15);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111eb;
-    return z ^ (z >> 31);
-}
-
 // Uniform in [-0.5, 0.5): enough noise to break a clean shape.
-double noise(uint64_t& state)
+double noise(Rng& rng)
 {
-    return (double)(splitmix64(state) >> 11) * 0x1p-53 - 0.5;
+    return rng.uniform() - 0.5;
 }
 
 void row(const char* name, int32_t n, double lambda, const std::function<double(int32_t)>& f)
@@ -53,7 +46,7 @@ int main()
                           std::sqrt(4 * lambda / slope));
             row(name, n, lambda, [=](int32_t i) { return slope * i; });
         }
-    uint64_t seed = 1;
+    Rng seed(1);
     row("ramp 1e-3 + noise", n, 100, [&](int32_t i) { return 1e-3 * i + noise(seed); });
     row("parabola 0..1", n, 1, [=](int32_t i) { return std::pow((double)i / n, 2); });
     row("parabola 0..1", n, 100, [=](int32_t i) { return std::pow((double)i / n, 2); });
@@ -72,7 +65,7 @@ int main()
         const double t = (i - n / 2.0) / (n / 8.0);
         return std::exp(-t * t);
     });
-    seed = 2;
+    seed = Rng(2);
     double walk = 0;
     row("random walk", n, 1e4, [&](int32_t) { return walk += noise(seed); });
     row("noise", n, 1e4, [&](int32_t) { return noise(seed); });
