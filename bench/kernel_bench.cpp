@@ -124,12 +124,12 @@ class RatioReporter : public benchmark::ConsoleReporter
             const size_t slash = name.find('/');
             const std::string key = name.substr(slash + 1);
             const bool first = name.substr(0, slash) == "first";
+            if (rows_.find(key) == rows_.end()) /* rows may come interleaved */
+                rowOrder_.push_back(key);
             Row& row = rows_[key];
             (first ? row.first : row.current) = run.counters.at("ns_per_sample").value;
             (first ? row.firstMemcpy : row.currentMemcpy) = run.counters.at("x_memcpy").value;
             row.steps = run.counters.at("steps").value;
-            if (rowOrder_.empty() || rowOrder_.back() != key)
-                rowOrder_.push_back(key);
         }
     }
 
@@ -144,7 +144,7 @@ class RatioReporter : public benchmark::ConsoleReporter
             const Row& r = rows_[name];
             if (r.first == 0 || r.current == 0)
                 continue;
-            std::printf("| %s | %.2f | %.2f | %.1f | %.1f |\n", name.c_str(), r.steps,
+            std::printf("| %s | %.2f | %.3f | %.1f | %.1f |\n", name.c_str(), r.steps,
                         r.first / r.current, r.currentMemcpy, r.firstMemcpy);
             if (name.size() > 10 && name.compare(name.size() - 10, 10, "/n:1000000") == 0) {
                 logSum += std::log(r.first / r.current);

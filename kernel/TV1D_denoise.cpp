@@ -85,10 +85,10 @@
  *   steps. A try that ends without a jump doubles the number of long scans
  *   that side lets pass before its next try (up to kSkipWaitMax); one that
  *   ends in a jump after kSkipScan steps or more clears the wait. Measured
- *   (bench/, scripts/counts.sh): 2.4 to 5 times faster on clean and noisy
+ *   (bench/, scripts/counts.sh): 2.7 to 4.6 times faster on clean and noisy
  *   ramps and slow sines; on the noisy signals the same instructions and
- *   mispredicted branches within 2% (5% more instructions, 3% fewer
- *   mispredictions on white noise with lambda 0.1, where most steps jump).
+ *   mispredicted branches within 2%, but for white noise with lambda 0.1,
+ *   where nearly every step jumps: 5% more instructions there.
  *
  * Special cases:
  *   width <= 0 or lambda < 0 (-inf included): returns, nothing read or written.
@@ -100,8 +100,9 @@
  *
  * Cost:
  *   Constant memory. At least width-1 and at most width*(width-1)/2 ordinary
- *   steps; about 1 to 6 per sample on ordinary signals. A division only when
- *   a bound moves and once at the end.
+ *   steps: about 1 to 20 per sample on noisy signals, about
+ *   sqrt(4*lambda/slope) on a clean smooth stretch. A division only when a
+ *   bound moves and once at the end.
  *
  * Speed (measured, bench/, n = 1e6, g++-12 and clang-14 alike):
  *   A step is bound by the chain a bound move puts through its level:
