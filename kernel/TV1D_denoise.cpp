@@ -85,7 +85,7 @@
  *   steps. A try that ends without a jump doubles the number of long scans
  *   that side lets pass before its next try (up to kSkipWaitMax); one that
  *   ends in a jump after kSkipScan steps or more clears the wait. Measured
- *   (bench/, scripts/counts.sh): 2.7 to 4.6 times faster on clean and noisy
+ *   (bench/, scripts/counts.sh): 2.8 to 5.3 times faster on clean and noisy
  *   ramps and slow sines; on the noisy signals the same instructions and
  *   mispredicted branches within 2%, but for white noise with lambda 0.1,
  *   where nearly every step jumps: 5% more instructions there.
