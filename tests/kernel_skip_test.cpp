@@ -18,7 +18,7 @@ namespace
 const double kInf = std::numeric_limits<double>::infinity();
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-enum Shape { kRamp, kNoisyRamp, kDrop, kStairs, kUlpSteps, kBend, kSpecials, kShapes };
+enum Shape { kRamp, kNoisyRamp, kDrop, kStairs, kUlpSteps, kBend, kNonFinite, kShapes };
 
 // A ramp of the given slope from offset, shaped into one of the cases above.
 std::vector<double> skipSignal(Rng& rng, Shape shape, int32_t n, double offset, double slope)
@@ -56,9 +56,9 @@ std::vector<double> skipSignal(Rng& rng, Shape shape, int32_t n, double offset, 
             y[i] = offset + slope * (t < 100 ? t : 200 - t);
         }
         break;
-    case kSpecials: /* an infinity or a NaN in the middle of a ramp */ {
-        const double specials[] = {kInf, -kInf, kNaN};
-        y[rng.below(n)] = specials[rng.below(3)];
+    case kNonFinite: /* an infinity or a NaN in the middle of a ramp */ {
+        const double nonFinite[] = {kInf, -kInf, kNaN};
+        y[rng.below(n)] = nonFinite[rng.below(3)];
         break;
     }
     default:
