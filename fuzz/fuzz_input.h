@@ -2,7 +2,10 @@
 #define KESPAR_FUZZ_INPUT_H
 
 // What both harnesses share: reading the fuzzer's bytes, doubles by their bit
-// patterns, and a check that names its line and aborts, which libFuzzer reports.
+// patterns (the tests' helpers), and a check that names its line and aborts,
+// which libFuzzer reports.
+
+#include "../tests/bits.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -28,20 +31,6 @@ struct Reader {
         return v;
     }
 };
-
-inline double fromBits(uint64_t b)
-{
-    double d;
-    std::memcpy(&d, &b, sizeof d);
-    return d;
-}
-
-inline uint64_t toBits(double d)
-{
-    uint64_t b;
-    std::memcpy(&b, &d, sizeof b);
-    return b;
-}
 
 #define check(ok) ((ok) ? (void)0 : fail(__FILE__, __LINE__, #ok))
 [[noreturn]] inline void fail(const char* file, int line, const char* what)

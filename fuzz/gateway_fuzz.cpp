@@ -210,7 +210,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         TV1D_denoise(args[0].values.data(), want.data(), width, args[2].values[0]);
         const double* got = mxGetPr(y);
         for (size_t k = 0; k < n; ++k)
-            check(toBits(got[k]) == ((int32_t)k < head ? toBits(want[k]) : 0));
+            check(bitsOf(got[k]) == ((int32_t)k < head ? bitsOf(want[k]) : 0));
         mxtestDestroyArray(plhs[0]);
     }
     for (mxArray* a : prhs)

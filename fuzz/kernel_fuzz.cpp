@@ -34,7 +34,7 @@ const int32_t kMaxSamples = 4096;
 // base moved by k units in the last place, through its bit pattern.
 double ulpsFrom(double base, int k)
 {
-    return fromBits(toBits(base) + (uint64_t)(int64_t)k);
+    return fromBits(bitsOf(base) + (uint64_t)(int64_t)k);
 }
 
 double special(uint8_t i)
@@ -136,9 +136,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         lambda = std::fabs(special(lambdaSel / 6));
     }
 
-    // Exactly sized buffers: the input, a copy to compare, and two outputs
-    // filled with different sentinels, so an entry written in one run and not
-    // in the other, or an entry written past width, shows.
+    // Exactly sized buffers: the input (with a copy to compare) and the outputs
+    // of the kernel, its counted build and the plain walk, the first two filled
+    // with different sentinels, so an entry written in one run and not in the
+    // other, or an entry written past width, shows.
     double* input = new double[n];
     double* output1 = new double[n];
     double* output2 = new double[n];
@@ -158,13 +159,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TV1D_reference(input, output3, width, lambda); /* the plain walk, skipping nothing */
 
     for (int32_t k = 0; k < n; ++k)
-        check(toBits(input[k]) == toBits(samples[k]));
+        check(bitsOf(input[k]) == bitsOf(samples[k]));
     const bool runs = width > 0 && !(lambda < 0);
     const int32_t written = runs ? width : 0;
     for (int32_t k = 0; k < n; ++k) {
-        const uint64_t b1 = toBits(output1[k]), b2 = toBits(output2[k]);
+        const uint64_t b1 = bitsOf(output1[k]), b2 = bitsOf(output2[k]);
         if (k < written)
-            check(b1 == b2 && b1 == toBits(output3[k]));
+            check(b1 == b2 && b1 == bitsOf(output3[k]));
         else
             check(b1 == sentinel1 && b2 == sentinel2);
     }

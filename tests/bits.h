@@ -14,6 +14,14 @@ inline uint64_t bitsOf(double d)
     return b;
 }
 
+// The double with the given bit pattern.
+inline double fromBits(uint64_t b)
+{
+    double d;
+    std::memcpy(&d, &b, sizeof d);
+    return d;
+}
+
 inline std::vector<uint64_t> bitsOf(const std::vector<double>& v)
 {
     std::vector<uint64_t> b;
