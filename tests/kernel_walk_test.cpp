@@ -74,12 +74,7 @@ TEST(KernelWalk, WorstCaseTakesAllSteps)
 {
     const int32_t n = 2000;
     const double lambda = 1;
-    const double e = 3.9 * lambda / ((n - 1.0) * (n - 2.0));
-    std::vector<double> y(n);
-    for (int32_t i = 1; i <= n - 2; ++i)
-        y[i] = 1 + e * (i - 1);
-    y[0] = y[1] - lambda - e / 2;
-    y[n - 1] = y[n - 2] + 1000;
+    const std::vector<double> y = worstCaseSignal(n, lambda);
 
     std::vector<double> x(n);
     tv1dSteps = 0;

@@ -116,6 +116,21 @@ inline std::vector<double> rampSignal(int32_t n, double offset, double slope)
     return y;
 }
 
+// The walk's constructed worst case: a slow ramp whose every scan runs to the
+// right end and closes a single sample, n*(n-1)/2 ordinary steps in all (n >= 3).
+// y[i] = 1 + e*(i-1) for i = 1 .. n-2 with e = 3.9*lambda/((n-1)(n-2)), the
+// first sample lambda + e/2 below y[1], the last 1000 above y[n-2].
+inline std::vector<double> worstCaseSignal(int32_t n, double lambda)
+{
+    const double e = 3.9 * lambda / ((double)(n - 1) * (n - 2));
+    std::vector<double> y(n);
+    for (int32_t i = 1; i <= n - 2; ++i)
+        y[i] = 1 + e * (i - 1);
+    y[0] = y[1] - lambda - e / 2;
+    y[n - 1] = y[n - 2] + 1000;
+    return y;
+}
+
 // Runs of small integer levels (0 .. levels-1) times scale: many equal samples.
 inline std::vector<double> repeatsSignal(Rng& rng, int32_t n, uint32_t levels, double scale)
 {

@@ -8,6 +8,7 @@
 #include "bits.h"
 #include "counted_kernel.h"
 #include "optimality.h"
+#include "signals.h"
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -15,26 +16,13 @@
 namespace
 {
 
-// y[i] = 1 + e*(i-1) for i = 1 .. n-2 with e = 3.9*lambda/((n-1)(n-2)), the
-// first sample lambda + e/2 below y[1], the last 1000 above y[n-2].
-std::vector<double> worstCase(int32_t n, double lambda)
-{
-    const double e = 3.9 * lambda / ((double)(n - 1) * (n - 2));
-    std::vector<double> y(n);
-    for (int32_t i = 1; i <= n - 2; ++i)
-        y[i] = 1 + e * (i - 1);
-    y[0] = y[1] - lambda - e / 2;
-    y[n - 1] = y[n - 2] + 1000;
-    return y;
-}
-
 TEST(WorstCase, QuadraticStepsAndOptimal)
 {
     const int32_t lengths[] = {3, 4, 17, 1000, 4000};
     const double lambdas[] = {0.01, 1, 50};
     for (int32_t n : lengths)
         for (double lambda : lambdas) {
-            const std::vector<double> y = worstCase(n, lambda);
+            const std::vector<double> y = worstCaseSignal(n, lambda);
             std::vector<double> x(n), counted(n);
             TV1D_denoise(y.data(), x.data(), n, lambda);
             tv1dSteps = 0;
