@@ -2,7 +2,10 @@
 // lambda. Buffers are heap arrays of exactly the samples' length, so
 // AddressSanitizer sees any access past them; the checks see writes past
 // width, writes to the input, a walk longer than width*(width-1)/2 steps, and,
-// on finite moderate data, a result that is not the optimum.
+// on finite moderate data, a result that is not the optimum, also where the
+// bounds crossed under rounding. How often they crossed is printed at exit, or
+// appended to the file named by KESPAR_FUZZ_COUNTS (one line per process, as
+// -fork's workers print to logs of their own).
 //
 // Layout of the bytes: mode, width selector, lambda selector, 8 bytes base,
 // 1 byte scale exponent, 8 bytes lambda bits, then the samples. In the odd
@@ -31,12 +34,6 @@ namespace
 
 const int32_t kMaxSamples = 4096;
 
-// base moved by k units in the last place, through its bit pattern.
-double ulpsFrom(double base, int k)
-{
-    return fromBits(bitsOf(base) + (uint64_t)(int64_t)k);
-}
-
 double special(uint8_t i)
 {
     const double table[] = {std::numeric_limits<double>::quiet_NaN(),
@@ -59,6 +56,31 @@ double special(uint8_t i)
                             -1.0};
     return table[i % (sizeof table / sizeof table[0])];
 }
+
+// Walks run (width > 0, lambda not negative), walks whose bounds crossed
+// (highLevel < lowLevel) or tied at a right-end pass and never crossed there,
+// walks whose bounds crossed before the right end, walks in which a segment
+// write reached the last entry; and of the crossed or tied ones, how many
+// had their optimality checked (finite moderate data).
+struct Counts {
+    uint64_t walks = 0, crossedEnd = 0, tiedEnd = 0, crossedMiddle = 0, endWritten = 0;
+    uint64_t checkedCrossed = 0;
+    ~Counts()
+    {
+        const char* path = std::getenv("KESPAR_FUZZ_COUNTS");
+        FILE* out = path ? std::fopen(path, "a") : stderr;
+        if (!out)
+            return;
+        std::fprintf(out,
+                     "walks %llu crossed-at-end %llu tied-at-end %llu crossed-in-middle %llu "
+                     "end-written %llu crossed-checked %llu\n",
+                     (unsigned long long)walks, (unsigned long long)crossedEnd,
+                     (unsigned long long)tiedEnd, (unsigned long long)crossedMiddle,
+                     (unsigned long long)endWritten, (unsigned long long)checkedCrossed);
+        if (out != stderr)
+            std::fclose(out);
+    }
+} counts;
 
 } // namespace
 
@@ -154,9 +176,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     TV1D_denoise(input, output1, width, lambda);
     tv1dSteps = 0;
-    tv1dCrossed = 0;
+    tv1dEndWritten = 0;
     TV1D_denoise_counted(input, output2, width, lambda);
     TV1D_reference(input, output3, width, lambda); /* the plain walk, skipping nothing */
+    /* Once more, watched, to count where the bounds cross; inlined here, its
+     * NaNs may come out with another sign, so its bits are not compared. */
+    CrossWatch watch(width);
+    std::vector<double> watched(width > 0 ? width : 0);
+    referenceWalk(input, watched.data(), width, lambda, watch);
 
     for (int32_t k = 0; k < n; ++k)
         check(bitsOf(input[k]) == bitsOf(samples[k]));
@@ -172,13 +199,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const long long w = written;
     check(tv1dSteps <= (uint64_t)(w > 1 ? w * (w - 1) / 2 : 0));
 
-    // A walk whose bounds crossed under rounding ends in bounds with every
-    // entry written, but its last segments need not be optimal.
-    bool moderate = runs && lambda <= 1e100 && tv1dCrossed == 0;
+    const bool crossed = watch.crossedEnd || watch.tiedEnd || watch.crossedMiddle;
+    if (runs) {
+        ++counts.walks;
+        counts.crossedEnd += watch.crossedEnd > 0;
+        counts.tiedEnd += watch.tiedEnd > 0 && watch.crossedEnd == 0;
+        counts.crossedMiddle += watch.crossedMiddle > 0;
+        counts.endWritten += tv1dEndWritten > 0;
+    }
+
+    bool moderate = runs && lambda <= 1e100;
     for (int32_t k = 0; moderate && k < width; ++k)
         moderate = std::fabs(input[k]) <= 1e100;
-    if (moderate)
+    if (moderate) {
         check(firstOptimalityFault(input, output1, width, lambda) < 0);
+        counts.checkedCrossed += crossed;
+    }
 
     delete[] input;
     delete[] output1;

@@ -7,16 +7,20 @@
 #include "TV1D_denoise.h"
 
 /* Test builds define these; the product defines none. TV1D_ON_STEP() counts
- * ordinary steps; TV1D_ON_CROSSED() counts the times the walk meets its bounds
- * crossed under rounding (at the right end, or a segment write reaching it).
- * With TV1D_CHECKING 1 every skipped stretch is replayed, also one that a jump
- * ends, and TV1D_PREMISE(holds) checks, at each replayed step, the premise
- * that let it be skipped (see Smooth stretches). */
+ * ordinary steps; TV1D_ON_CROSSED() counts the right-end passes that meet the
+ * bounds crossed under rounding, TV1D_ON_END_WRITTEN() the segment writes that
+ * reach the last entry (see Special cases). With TV1D_CHECKING 1 every skipped
+ * stretch is replayed, also one that a jump ends, and TV1D_PREMISE(holds)
+ * checks, at each replayed step, the premise that let it be skipped (see
+ * Smooth stretches). */
 #ifndef TV1D_ON_STEP
 #define TV1D_ON_STEP() ((void)0)
 #endif
 #ifndef TV1D_ON_CROSSED
 #define TV1D_ON_CROSSED() ((void)0)
+#endif
+#ifndef TV1D_ON_END_WRITTEN
+#define TV1D_ON_END_WRITTEN() ((void)0)
 #endif
 #ifndef TV1D_CHECKING
 #define TV1D_CHECKING 0
@@ -94,9 +98,26 @@
  *   width <= 0 or lambda < 0 (-inf included): returns, nothing read or written.
  *   lambda NaN or +inf: every entry NaN. A NaN sample: no comparison succeeds
  *   from it on, so the open segment runs to the end and is NaN.
- *   A segment write may end at width-1 when the bounds cross under rounding
- *   (lambda within a few ulps of the samples' spacing); the walk then stops,
- *   as every entry has been written.
+ *   Bounds crossed at the right end: exactly, lowLevel <= highLevel always
+ *   holds, but the rounded levels can meet or cross where samples within a
+ *   few ulps of each other pin a segment's value (lambda near their spacing,
+ *   or samples lambda away). R1 keeps highLevel and highMark for the rest;
+ *   where the high side moved last, that mark lies past the closed segment,
+ *   up to width-1, and a jump of the high side on re-reading the rest,
+ *   possible by rounding alone, writes highLevel up to it, over samples that
+ *   pull the other way (R2: the mirror). The rule: at the top of a right-end
+ *   pass (pos == width-1, before R1's test) the bounds are crossed if
+ *   highLevel <= lowLevel (an ordinary compare, false for a NaN); then, after
+ *   their own settings, R1 also sets highMark = segStart, highLevel =
+ *   twoLambda + lowLevel, highSlack = negLambda, and R2 lowMark = segStart,
+ *   lowLevel = highLevel - twoLambda, lowSlack = lambda: the rest starts
+ *   afresh, as after a jump in the middle. A walk whose bounds are apart at
+ *   every right-end pass runs the written steps bit for bit. Equal rounded
+ *   levels count as crossed: they stand for exact ones a few ulps apart and
+ *   fail the same way, while exact ties are sound. Bounds crossed before the
+ *   right end need nothing: the next jump sets both sides afresh.
+ *   A segment write that reaches width-1 ends the walk, every entry written;
+ *   with the rule no seeded search or fuzz run has met one.
  *
  * Cost:
  *   Constant memory. At least width-1 and at most width*(width-1)/2 ordinary
@@ -143,34 +164,47 @@ void TV1D_denoise(const double* input, double* output, const int32_t width, cons
 
     for (;;) {
         if (pos == width - 1) {
-            if (highLevel < lowLevel) /* bounds crossed under rounding */
+            const bool crossed = highLevel <= lowLevel; /* under rounding: see Special cases */
+            if (crossed)
                 TV1D_ON_CROSSED();
             if (lowSlack < 0) {
                 do
                     output[segStart++] = lowLevel;
                 while (segStart <= lowMark);
-                if (segStart == width) { /* bounds crossed: all written */
-                    TV1D_ON_CROSSED();
+                if (segStart == width) { /* all written */
+                    TV1D_ON_END_WRITTEN();
                     return;
                 }
                 pos = lowMark = segStart;
                 lowLevel = input[segStart];
                 lowSlack = lambda;
-                highSlack = (lowLevel + lambda) - highLevel;
+                if (crossed) { /* the rest afresh, as after a downward jump */
+                    highMark = segStart;
+                    highLevel = twoLambda + lowLevel;
+                    highSlack = negLambda;
+                } else {
+                    highSlack = (lowLevel + lambda) - highLevel;
+                }
                 continue;
             }
             if (highSlack > 0) {
                 do
                     output[segStart++] = highLevel;
                 while (segStart <= highMark);
-                if (segStart == width) { /* bounds crossed: all written */
-                    TV1D_ON_CROSSED();
+                if (segStart == width) { /* all written */
+                    TV1D_ON_END_WRITTEN();
                     return;
                 }
                 pos = highMark = segStart;
                 highLevel = input[segStart];
                 highSlack = negLambda;
-                lowSlack = (highLevel - lambda) - lowLevel;
+                if (crossed) { /* the rest afresh, as after an upward jump */
+                    lowMark = segStart;
+                    lowLevel = highLevel - twoLambda;
+                    lowSlack = lambda;
+                } else {
+                    lowSlack = (highLevel - lambda) - lowLevel;
+                }
                 continue;
             }
             lowLevel = lowLevel + lowSlack / (pos - segStart + 1);
@@ -187,8 +221,8 @@ void TV1D_denoise(const double* input, double* output, const int32_t width, cons
             do
                 output[segStart++] = lowLevel;
             while (segStart <= lowMark);
-            if (segStart == width) { /* bounds crossed: all written */
-                TV1D_ON_CROSSED();
+            if (segStart == width) { /* all written */
+                TV1D_ON_END_WRITTEN();
                 return;
             }
             const int32_t scanned = pos - segStart; /* how far the walk had run past it */
@@ -269,8 +303,8 @@ void TV1D_denoise(const double* input, double* output, const int32_t width, cons
             do
                 output[segStart++] = highLevel;
             while (segStart <= highMark);
-            if (segStart == width) { /* bounds crossed: all written */
-                TV1D_ON_CROSSED();
+            if (segStart == width) { /* all written */
+                TV1D_ON_END_WRITTEN();
                 return;
             }
             const int32_t scanned = pos - segStart; /* how far the walk had run past it */

@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib.sh
 
-need_packages cmake ninja-build g++ libgtest-dev libbenchmark-dev
+need_packages cmake ninja-build g++ libgtest-dev libbenchmark-dev libgmp-dev
 # GNU Octave: the Octave build of the module and its tests in Octave itself.
 need_packages octave octave-dev
 

@@ -22,6 +22,12 @@ inline double fromBits(uint64_t b)
     return d;
 }
 
+// base moved by k units in the last place, through its bit pattern.
+inline double ulpsFrom(double base, int64_t k)
+{
+    return fromBits(bitsOf(base) + static_cast<uint64_t>(k));
+}
+
 inline std::vector<uint64_t> bitsOf(const std::vector<double>& v)
 {
     std::vector<uint64_t> b;

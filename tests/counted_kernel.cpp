@@ -4,8 +4,10 @@
 
 uint64_t tv1dSteps;
 uint64_t tv1dCrossed;
+uint64_t tv1dEndWritten;
 
 #define TV1D_ON_STEP() (++tv1dSteps)
 #define TV1D_ON_CROSSED() (++tv1dCrossed)
+#define TV1D_ON_END_WRITTEN() (++tv1dEndWritten)
 #define TV1D_denoise TV1D_denoise_counted
 #include "../kernel/TV1D_denoise.cpp"

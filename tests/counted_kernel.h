@@ -11,9 +11,11 @@ extern "C" void TV1D_denoise_counted(const double* input, double* output, int32_
 // Ordinary steps taken by TV1D_denoise_counted since the caller last set it to 0.
 extern uint64_t tv1dSteps;
 
-// How often its walk met its bounds crossed under rounding (at the right end,
-// or as a segment write reaching the last entry), since the caller last set it
-// to 0.
+// How often its walk met its bounds crossed under rounding at the right end
+// (highLevel <= lowLevel at the top of a right-end pass), and how often a
+// segment write reached the last entry and ended the walk, since the caller
+// last set them to 0.
 extern uint64_t tv1dCrossed;
+extern uint64_t tv1dEndWritten;
 
 #endif

@@ -34,18 +34,20 @@ const ValueCase kCases[] = {
      std::vector<double>(8, 2.3375000000232831)},
     {"mean_1e16", {0.3, 2, 1.7, -0.4, 5, 5.2, 4.9, 0}, 8, 1e16, std::vector<double>(8, 1.5)},
     {"lambda0", {-1.5, 3.25, 1e300, -1e-310, 7}, 5, 0, {-1.5, 3.25, 1e300, -1e-310, 7}},
-    // Bounds that cross under rounding: the last segment write reaches the end.
+    // Bounds that cross under rounding, at the right end and before it: the
+    // right end takes the rest afresh, and both give the exact minimiser
+    // rounded to nearest.
     {"crossed_right_end",
      {1 + 3 * u, 1 + u, 1, 1 + 2 * u},
      4,
      1.5 * u,
-     {1.0000000000000004, 1.0000000000000002, 1.0000000000000002, 1.0000000000000002}},
+     std::vector<double>(4, 1 + 2 * u)},
     {"crossed_middle",
      {1 + u, 1 - u, 1 - u, 1, 1 - 3 * u},
      5,
      1.5 * u,
-     {0.9999999999999999, 0.9999999999999998, 0.9999999999999998, 0.9999999999999998,
-      0.9999999999999998}},
+     {0.99999999999999989, 0.99999999999999989, 0.99999999999999989, 0.99999999999999989,
+      0.99999999999999967}},
 };
 
 class KernelValues : public testing::TestWithParam<ValueCase>
