@@ -62,12 +62,12 @@ TEST(KernelBounds, NothingToDoTouchesNothing)
 }
 
 // lambda within a few units in the last place of the samples' spacing lets the
-// bounds cross under rounding, and a segment write can then reach the last
-// entry at either end of a step. The walk must still end inside its buffers,
-// with every entry written. The buffers are exactly width long, on the heap,
-// so that AddressSanitizer sees any stray access in the sanitizer build.
-// The first entry left unwritten, or -1.
-int32_t unwrittenEntry(const std::vector<double>& y, double lambda)
+// bounds cross under rounding, at the right end and before it. The walk must
+// still end inside its buffers, with every entry written, at the solution
+// within rounding. The buffers are exactly width long, on the heap, so that
+// AddressSanitizer sees any stray access in the sanitizer build.
+// Empty, or the first entry left unwritten, or how the output is not optimal.
+std::string boundsFault(const std::vector<double>& y, double lambda)
 {
     const int32_t width = static_cast<int32_t>(y.size());
     std::unique_ptr<double[]> input(new double[width]);
@@ -79,8 +79,8 @@ int32_t unwrittenEntry(const std::vector<double>& y, double lambda)
     TV1D_denoise(input.get(), output.get(), width, lambda);
     for (int32_t i = 0; i < width; ++i)
         if (!std::isfinite(output[i]) || output[i] == kSentinel)
-            return i;
-    return -1;
+            return "entry " + std::to_string(i) + " unwritten";
+    return optimalityFault(y, output.get(), width, lambda);
 }
 
 // Samples base + k * spacing, small integer k, bases over many magnitudes.
@@ -97,14 +97,15 @@ TEST(KernelBounds, LambdaNearSpacingStaysInside)
         std::vector<double> y(width);
         for (double& v : y)
             v = base + spacing * (static_cast<int>(rng.below(7)) - 3);
-        ASSERT_EQ(unwrittenEntry(y, lambda), -1) << "seed " << seed;
+        ASSERT_EQ(boundsFault(y, lambda), "") << "seed " << seed;
     }
 }
 
 // Random draws cross the bounds at a rate of about 1e-4; every pattern of five
 // samples with k in -3 .. 3, around a power of two (where the spacing halves
-// below), 1.5 and a random mantissa, crosses them hundreds of times, at each
-// of the four places where a segment write can reach the end.
+// below), 1.5 and a random mantissa, crosses them hundreds of times, at the
+// right end and before it, and before the rule there let segment writes reach
+// the end at each of the four places where one can.
 TEST(KernelBounds, LambdaNearSpacingAllPatternsStayInside)
 {
     for (uint64_t seed = 0; seed < 6; ++seed) {
@@ -119,7 +120,7 @@ TEST(KernelBounds, LambdaNearSpacingAllPatternsStayInside)
                 std::vector<double> y(5);
                 for (int i = 0, p = pattern; i < 5; ++i, p /= 7)
                     y[i] = base + spacing * (p % 7 - 3);
-                ASSERT_EQ(unwrittenEntry(y, lambda), -1)
+                ASSERT_EQ(boundsFault(y, lambda), "")
                     << "base " << base << ", pattern " << pattern << ", lambda " << lambda;
             }
         }
