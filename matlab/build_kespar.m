@@ -26,16 +26,20 @@ if ~exist(outdir, 'dir')
     mkdir(outdir);
 end
 
-% The release archive has the sources in src/ beside this file; the
-% repository has them in gateway/ and kernel/ beside its folder matlab/.
+% The release archive has the sources and the export list in src/ beside
+% this file; the repository has them in gateway/, kernel/ and mex/ beside its
+% folder matlab/.
 if exist(fullfile(here, 'src'), 'dir')
-    [gateway, kernel] = deal(fullfile(here, 'src'));
+    [gateway, kernel, api] = deal(fullfile(here, 'src'));
 else
-    gateway = fullfile(fileparts(here), 'gateway');
-    kernel = fullfile(fileparts(here), 'kernel');
+    root = fileparts(here);
+    gateway = fullfile(root, 'gateway');
+    kernel = fullfile(root, 'kernel');
+    api = fullfile(root, 'mex');
 end
 sources = {fullfile(gateway, 'kespar.cpp'), fullfile(kernel, 'TV1D_denoise.cpp')};
 include = ['-I' kernel];
+exports = fullfile(api, 'mexFunction.map');
 fpflags = '-ffp-contract=off -fno-fast-math';
 if any(strcmp(computer('arch'), {'maci', 'glnx86', 'win32'}))
     fpflags = [fpflags ' -msse2 -mfpmath=sse'];
@@ -49,7 +53,7 @@ if exist('OCTAVE_VERSION', 'builtin')
     setenv('CXXFLAGS', [strtrim(mkoctfile('-p', 'CXXFLAGS')) ' ' fpflags]);
     args = [{include, '-o', fullfile(outdir, ['kespar.' mexext()])}, sources];
     if isunix() && ~ismac()
-        args{end+1} = ['-Wl,--version-script=' fullfile(gateway, 'mexFunction.map')];
+        args{end+1} = ['-Wl,--version-script=' exports];
     end
     mex(args{:});
 else

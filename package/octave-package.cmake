@@ -5,9 +5,9 @@
 #   kespar-VERSION/inst/         the help text, the demo, and the Octave test
 #                                files TESTS in inst/tests, where pkg test
 #                                finds them and pkg load puts nothing on the path
-#   kespar-VERSION/src/          the gateway, the kernel, the export list and
-#                                the Makefile that pkg install runs
-#   cmake -DSOURCE_DIR=.. -DVERSION=.. -DSTAGE=.. -DOUTPUT=.. -DTESTS=a.m;b.m -P octave-package.cmake
+#   kespar-VERSION/src/          SOURCES (the gateway, the kernel, the export
+#                                list) and the Makefile that pkg install runs
+#   cmake -DSOURCE_DIR=.. -DVERSION=.. -DSTAGE=.. -DOUTPUT=.. -DSOURCES=.. -DTESTS=.. -P octave-package.cmake
 set(PROJECT_VERSION ${VERSION})
 set(top ${STAGE}/kespar-${VERSION})
 file(REMOVE_RECURSE ${STAGE})
@@ -16,10 +16,7 @@ configure_file(${SOURCE_DIR}/package/octave/DESCRIPTION.in ${top}/DESCRIPTION @O
 configure_file(${SOURCE_DIR}/LICENSE ${top}/COPYING COPYONLY)
 file(COPY ${SOURCE_DIR}/matlab/kespar.m ${SOURCE_DIR}/matlab/kespar_demo.m DESTINATION ${top}/inst)
 file(COPY ${TESTS} DESTINATION ${top}/inst/tests)
-file(COPY ${SOURCE_DIR}/gateway/kespar.cpp ${SOURCE_DIR}/gateway/mexFunction.map
-          ${SOURCE_DIR}/kernel/TV1D_denoise.cpp ${SOURCE_DIR}/kernel/TV1D_denoise.h
-          ${SOURCE_DIR}/package/octave/Makefile
-     DESTINATION ${top}/src)
+file(COPY ${SOURCES} ${SOURCE_DIR}/package/octave/Makefile DESTINATION ${top}/src)
 
 file(REMOVE ${OUTPUT})
 execute_process(COMMAND ${CMAKE_COMMAND} -E tar czf ${OUTPUT} kespar-${VERSION}

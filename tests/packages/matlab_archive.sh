@@ -3,10 +3,10 @@
 # it: its file list, its SHA256SUMS, and its modules at work. kespar.mexa64
 # runs the gateway table over the stand-in host (default preset's
 # gateway_tests), kespar.mexw64 the same under Wine (windows preset's), and
-# kespar.mexmaci64 passes the bundle checks; build_kespar from the archive
-# builds a module in Octave that passes the Octave tests.
+# kespar.mexmaci64 is the bundle the macos preset checks; build_kespar from
+# the archive builds a module in Octave that passes the Octave tests.
 #   bash tests/packages/matlab_archive.sh   (after scripts/package.sh and the
-#                                            default and windows presets)
+#                                            default, windows and macos presets)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -45,8 +45,15 @@ echo "file list: as expected"
 [ "$(wc -l <"$work/kespar/SHA256SUMS")" -eq "$(($(wc -l <<<"$expected") - 1))" ]
 echo "SHA256SUMS: verified"
 
-build/default/tests/gateway_tests "$work/kespar/kespar.mexa64"
-echo "kespar.mexa64: gateway table passed"
+# kespar.mexa64 loads the host's libraries from wherever the host has them
+# (MATLAB: its bin/glnxa64 on the library path), not from a run path of the
+# build machine's.
+if readelf -d "$work/kespar/kespar.mexa64" | grep -E '\((RUNPATH|RPATH)\)'; then
+    exit 1
+fi
+cmake -DMODULE="$work/kespar/kespar.mexa64" -P tests/check_elf_module.cmake
+LD_LIBRARY_PATH=build/default/tests/host build/default/tests/gateway_tests "$work/kespar/kespar.mexa64"
+echo "kespar.mexa64: exports, needed libraries and gateway table passed"
 
 export WINEPREFIX=$PWD/build/windows/wineprefix
 cmake/wine.sh start
@@ -56,8 +63,10 @@ cmake/wine.sh stop
 [ "$status" -eq 0 ]
 echo "kespar.mexw64: gateway table passed under Wine"
 
-cmake -DOBJDUMP=llvm-objdump-14 -DMODULE="$work/kespar/kespar.mexmaci64" -P tests/check_macho_bundle.cmake
-echo "kespar.mexmaci64: bundle checks passed"
+# No Mach-O module loads here: the archive's must be the bundle that the
+# macos preset's tests inspect.
+cmp "$work/kespar/kespar.mexmaci64" build/macos/gateway/kespar.mexmaci64
+echo "kespar.mexmaci64: the macos preset's checked bundle"
 
 octave-cli --norc --no-history --path "$work/kespar" --eval "build_kespar ('$work/built')" >/dev/null
 octave-cli --norc --no-history --path "$work/built" --eval \
