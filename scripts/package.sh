@@ -11,11 +11,13 @@ cd "$(dirname "$0")/.."
 . scripts/lib.sh
 
 # The modules of the MATLAB archive: the preset that builds each, its target
-# and its file in the preset's build folder.
+# and its file in the preset's build folder. mac-i386 links kespar.mexmaci
+# on a Mac only.
 modules=(
     "default kespar_mexa64 gateway/kespar.mexa64"
     "windows kespar_mexw64 gateway/kespar.mexw64"
     "macos kespar_module gateway/kespar.mexmaci64"
+    "mac-i386 kespar_module gateway/kespar.mexmaci"
 )
 
 need_packages cmake ninja-build g++ libgtest-dev make octave octave-dev \
