@@ -6,7 +6,8 @@
 #                                files TESTS in inst/tests, where pkg test
 #                                finds them and pkg load puts nothing on the path
 #   kespar-VERSION/src/          SOURCES (the gateway, the kernel, the export
-#                                list) and the Makefile that pkg install runs
+#                                list) and the Makefile that pkg install runs,
+#                                which also puts the help text beside the module
 #   cmake -DSOURCE_DIR=.. -DVERSION=.. -DSTAGE=.. -DOUTPUT=.. -DSOURCES=.. -DTESTS=.. -P octave-package.cmake
 set(PROJECT_VERSION ${VERSION})
 set(top ${STAGE}/kespar-${VERSION})

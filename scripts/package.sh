@@ -20,7 +20,7 @@ modules=(
     "mac-i386 kespar_module gateway/kespar.mexmaci"
 )
 
-need_packages cmake ninja-build g++ libgtest-dev make octave octave-dev \
+need_packages cmake ninja-build g++ libgtest-dev \
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest clang-14 lld-14 llvm-14
 
 available=$(cmake --list-presets=configure)
