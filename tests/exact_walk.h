@@ -4,9 +4,9 @@
 // The walk's steps in exact rational arithmetic (GMP), with an exact check of
 // the optimality conditions: the ground truth the binary64 walk is rounding
 // of. In exact arithmetic the bounds never cross (a sample that would put
-// highLevel below lowLevel makes one side jump instead), so there the
-// reference walk is the written steps, and its output is the exact minimiser
-// wherever exactOptimalityFault finds nothing.
+// highLevel below lowLevel makes one side jump instead), but they can tie,
+// where the kernel's rule for crossed bounds starts the rest afresh: the
+// exact walk runs either the written steps alone or with that rule.
 
 #include "bits.h"
 #include "reference_walk.h"
@@ -20,13 +20,15 @@
 #include <string>
 #include <vector>
 
-// The walk over the samples' exact values and lambda's.
+// The walk over the samples' exact values and lambda's: the written steps
+// alone, or with the kernel's rule at crossed or tied bounds (afresh).
 inline std::vector<mpq_class> exactWalk(const std::vector<double>& y, double lambda,
-                                        CrossWatch& watch)
+                                        CrossWatch& watch, bool afresh = false)
 {
     std::vector<mpq_class> exact(y.begin(), y.end());
     std::vector<mpq_class> x(y.size());
-    referenceWalk(exact.data(), x.data(), static_cast<int32_t>(y.size()), mpq_class(lambda), watch);
+    referenceWalk(exact.data(), x.data(), static_cast<int32_t>(y.size()), mpq_class(lambda), watch,
+                  afresh);
     return x;
 }
 

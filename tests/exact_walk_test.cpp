@@ -14,6 +14,8 @@ namespace
 
 // Every signal of up to 7 samples from 0 .. 3 with lambda a multiple of 1/4:
 // sums hit +-lambda exactly, so the bounds often tie, at the right end too.
+// The written steps end at the minimiser there, and so do they with the rest
+// started afresh where the bounds tie at the right end (the kernel's rule).
 TEST(ExactWalk, WrittenStepsAreTheMinimiserAtTies)
 {
     int64_t tiedAtEnd = 0, tiedInMiddle = 0;
@@ -26,18 +28,20 @@ TEST(ExactWalk, WrittenStepsAreTheMinimiserAtTies)
             for (int32_t i = 0, p = pattern; i < n; ++i, p /= 4)
                 y[i] = p % 4;
             for (double lambda : {0.0, 0.25, 0.5, 1.0, 1.5, 2.0, 2.75}) {
-                CrossWatch watch(n);
+                SCOPED_TRACE(testing::Message()
+                             << "n " << n << ", pattern " << pattern << ", lambda " << lambda);
+                CrossWatch watch(n), afreshWatch(n);
                 const std::vector<mpq_class> exact = exactWalk(y, lambda, watch);
                 ASSERT_EQ(watch.crossedEnd + watch.crossedMiddle, 0);
-                ASSERT_EQ(exactOptimalityFault(y, exact, lambda), "")
-                    << "n " << n << ", pattern " << pattern << ", lambda " << lambda;
+                ASSERT_EQ(exactOptimalityFault(y, exact, lambda), "");
+                ASSERT_EQ(exactOptimalityFault(y, exactWalk(y, lambda, afreshWatch, true), lambda),
+                          "");
                 tiedAtEnd += watch.tiedEnd > 0;
                 tiedInMiddle += watch.tiedMiddle > 0;
 
                 std::vector<double> x(n);
                 TV1D_denoise(y.data(), x.data(), n, lambda);
-                ASSERT_LE(distanceInUlps(y, x.data(), exact, lambda), 4.0 * (n + 1))
-                    << "n " << n << ", pattern " << pattern << ", lambda " << lambda;
+                ASSERT_LE(distanceInUlps(y, x.data(), exact, lambda), 4.0 * (n + 1));
             }
         }
     }

@@ -13,6 +13,7 @@ extern "C" void TV1D_reference(const double* input, double* output, int32_t widt
 // the order of its derivation, and the product's one addition to the written
 // steps: bounds crossed under rounding at the right end (highLevel <= lowLevel
 // there) make R1 and R2 start the rest afresh, as a jump in the middle does.
+// With afreshWhenCrossed false it runs the written steps alone.
 //
 // The watch sees the bounds where they can cross: watch.end(lowLevel,
 // highLevel) at the top of each right-end pass, watch.moved(pos, lowLevel,
@@ -47,7 +48,7 @@ struct CrossWatch {
 
 template <typename Real, typename Watch>
 void referenceWalk(const Real* input, Real* output, const int32_t width, const Real& lambda,
-                   Watch& watch)
+                   Watch& watch, const bool afreshWhenCrossed = true)
 {
     if (width <= 0 || lambda < 0)
         return;
@@ -66,7 +67,7 @@ void referenceWalk(const Real* input, Real* output, const int32_t width, const R
     for (;;) {
         if (pos == width - 1) {
             watch.end(lowLevel, highLevel);
-            const bool crossed = highLevel <= lowLevel;
+            const bool crossed = afreshWhenCrossed && highLevel <= lowLevel;
             if (lowSlack < 0) {
                 do
                     output[segStart++] = lowLevel;
