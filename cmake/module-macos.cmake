@@ -14,13 +14,14 @@
 # bundle is linked by Apple's linker against the host's real libraries in
 # MATLAB_ROOT/bin/maci or bin/maci64, and their references are rewritten to
 # @loader_path afterwards.
-set(KESPAR_MACOS_HOST_LIBS libmx libmex libmat)
-set(KESPAR_MACOS_INSTALL_PREFIX @loader_path/)
+# Seen by the tests too (tests/macos.cmake).
+set(KESPAR_MACOS_HOST_LIBS libmx libmex libmat CACHE INTERNAL "The host's libraries a bundle loads")
+set(KESPAR_MACOS_INSTALL_PREFIX @loader_path/ CACHE INTERNAL "Where a bundle loads them from")
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
-  set(KESPAR_MEX_SUFFIX .mexmaci)
+  set(KESPAR_MEX_SUFFIX .mexmaci CACHE INTERNAL "")
   set(KESPAR_MATLAB_ARCH maci)
 else()
-  set(KESPAR_MEX_SUFFIX .mexmaci64)
+  set(KESPAR_MEX_SUFFIX .mexmaci64 CACHE INTERNAL "")
   set(KESPAR_MATLAB_ARCH maci64)
 endif()
 
@@ -36,21 +37,31 @@ if(CMAKE_CROSSCOMPILING AND CMAKE_SIZEOF_VOID_P EQUAL 4)
   return()
 endif()
 
-add_library(kespar_module MODULE ${PROJECT_SOURCE_DIR}/gateway/kespar.cpp)
-target_link_libraries(kespar_module PRIVATE tv1d kespar_mex_api)
-set_target_properties(kespar_module PROPERTIES
-  OUTPUT_NAME kespar PREFIX "" SUFFIX ${KESPAR_MEX_SUFFIX}
-  CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
-  LINK_DEPENDS ${KESPAR_EXPORT_LIST})
-# MODULE is -bundle on Darwin. Every library given is kept as a load command
-# (no -dead_strip_dylibs), so libmat stays though nothing in it is called.
-target_link_options(kespar_module PRIVATE LINKER:-exported_symbols_list,${KESPAR_EXPORT_LIST})
+# kespar_macos_bundle(<target> <name>)
+#
+# The bundle <name> with the platform's suffix, from the gateway and the
+# kernel, exporting _mexFunction alone; cross-built, against the stubs of the
+# host's libraries. MODULE is -bundle on Darwin. Every library given is kept as
+# a load command (no -dead_strip_dylibs), so libmat stays though nothing in it
+# is called.
+function(kespar_macos_bundle target name)
+  add_library(${target} MODULE ${PROJECT_SOURCE_DIR}/gateway/kespar.cpp)
+  target_link_libraries(${target} PRIVATE tv1d kespar_mex_api)
+  set_target_properties(${target} PROPERTIES
+    OUTPUT_NAME ${name} PREFIX "" SUFFIX ${KESPAR_MEX_SUFFIX}
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
+    LINK_DEPENDS ${KESPAR_EXPORT_LIST})
+  target_link_options(${target} PRIVATE LINKER:-exported_symbols_list,${KESPAR_EXPORT_LIST})
+  if(CMAKE_CROSSCOMPILING)
+    kespar_macos_stubs(${target} TARGET x86_64-macos INSTALL_PREFIX ${KESPAR_MACOS_INSTALL_PREFIX}
+                       LIBRARIES ${KESPAR_MACOS_HOST_LIBS})
+    target_link_options(${target} PRIVATE LINKER:-platform_version,macos,10.5,10.5)
+  endif()
+endfunction()
+
+kespar_macos_bundle(kespar_module kespar)
 
 if(CMAKE_CROSSCOMPILING)
-  kespar_macos_stubs(kespar_module TARGET x86_64-macos INSTALL_PREFIX ${KESPAR_MACOS_INSTALL_PREFIX}
-                     LIBRARIES ${KESPAR_MACOS_HOST_LIBS})
-  target_link_options(kespar_module PRIVATE LINKER:-platform_version,macos,10.5,10.5)
-
   include(ExternalProject)
   ExternalProject_Add(kespar_mexmaci_i386
     SOURCE_DIR ${PROJECT_SOURCE_DIR}

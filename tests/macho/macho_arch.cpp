@@ -88,8 +88,7 @@ bool stubPointer(const uint8_t* code, size_t size, uintptr_t address, uintptr_t*
     if (size < 12)
         return false;
     const uint32_t adrp = le32(code), ldr = le32(code + 4), br = le32(code + 8);
-    if ((adrp & 0x9f00001f) != 0x90000010 || (ldr & 0xffc003ff) != 0xf9400210 ||
-        br != 0xd61f0200)
+    if ((adrp & 0x9f00001f) != 0x90000010 || (ldr & 0xffc003ff) != 0xf9400210 || br != 0xd61f0200)
         return false;
     const uint64_t pages = ((adrp >> 29) & 3) | (((adrp >> 5) & 0x7ffff) << 2);
     const int64_t delta = (int64_t)(pages << 43) >> 31; // sign-extended, times 4096

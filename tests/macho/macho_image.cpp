@@ -76,7 +76,8 @@ void refuse(const char* format, ...)
 
 std::string fixedName(const uint8_t* p)
 {
-    return std::string(reinterpret_cast<const char*>(p), strnlen(reinterpret_cast<const char*>(p), 16));
+    return std::string(reinterpret_cast<const char*>(p),
+                       strnlen(reinterpret_cast<const char*>(p), 16));
 }
 
 template <class T> T get(const uint8_t* p)
@@ -276,8 +277,7 @@ void MachoBundle::parse(const MachoLoadOptions& options)
                 refuse("%s: segment %s: protection %x beyond its maximum %x", path_.c_str(),
                        s.name.c_str(), s.initprot, s.maxprot);
             if (s.filesize > s.vmsize)
-                refuse("%s: segment %s holds more file than memory", path_.c_str(),
-                       s.name.c_str());
+                refuse("%s: segment %s holds more file than memory", path_.c_str(), s.name.c_str());
             fileAt(s.fileoff, s.filesize);
             const uint64_t sectionSize = is64 ? 80 : 68;
             if ((uint64_t)(f + 16 - c) + nsects * sectionSize > cmdsize)
@@ -417,8 +417,9 @@ void MachoBundle::parse(const MachoLoadOptions& options)
     // Two-level namespace: exactly the required libraries, each by the name
     // the deliverable must load it by.
     for (Dylib& d : dylibs_) {
-        auto lib = std::find_if(options.libraries.begin(), options.libraries.end(),
-                                [&](const HostLibrary& l) { return l.installName == d.installName; });
+        auto lib =
+            std::find_if(options.libraries.begin(), options.libraries.end(),
+                         [&](const HostLibrary& l) { return l.installName == d.installName; });
         if (lib == options.libraries.end())
             refuse("%s: loads %s, which is not among the required install names", path_.c_str(),
                    d.installName.c_str());
@@ -433,8 +434,7 @@ void MachoBundle::parse(const MachoLoadOptions& options)
             continue;
         d.handle = dlopen(d.file.c_str(), RTLD_NOW | RTLD_GLOBAL);
         if (!d.handle)
-            refuse("host library %s for %s: %s", d.file.c_str(), d.installName.c_str(),
-                   dlerror());
+            refuse("host library %s for %s: %s", d.file.c_str(), d.installName.c_str(), dlerror());
         d.file = realPath(d.file);
     }
 }
@@ -452,8 +452,8 @@ void MachoBundle::map()
     }
     for (const Segment& s : segments_)
         if (s.vmsize && (s.vmaddr - low_) % page)
-            refuse("%s: segment %s is not aligned to this machine's %ld-byte pages",
-                   path_.c_str(), s.name.c_str(), page);
+            refuse("%s: segment %s is not aligned to this machine's %ld-byte pages", path_.c_str(),
+                   s.name.c_str(), page);
     span_ = (high - low_ + page - 1) / page * page;
     void* range = mmap(nullptr, span_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (range == MAP_FAILED)
@@ -471,7 +471,8 @@ void MachoBundle::map()
 uint8_t* MachoBundle::at(uint64_t vmaddr, uint64_t size, bool forWrite) const
 {
     for (const Segment& s : segments_) {
-        if (vmaddr < s.vmaddr || vmaddr - s.vmaddr >= s.vmsize || size > s.vmaddr + s.vmsize - vmaddr)
+        if (vmaddr < s.vmaddr || vmaddr - s.vmaddr >= s.vmsize ||
+            size > s.vmaddr + s.vmsize - vmaddr)
             continue;
         if (forWrite && !(s.initprot & VM_PROT_WRITE))
             refuse("%s: a fixup at 0x%llx writes to segment %s, which is not writable",
@@ -535,7 +536,7 @@ std::string MachoBundle::describe(uint64_t vmaddr) const
         const uint64_t k = s->reserved1 + (vmaddr - s->addr) / (size ? size : 1);
         if (k < indirect_.size()) {
             const uint32_t i = indirect_[k];
-            symbol = (i & INDIRECT_SYMBOL_LOCAL)  ? ", local"
+            symbol = (i & INDIRECT_SYMBOL_LOCAL) ? ", local"
                      : (i & INDIRECT_SYMBOL_ABS) ? ", absolute"
                      : i < symbols_.size()       ? ", " + symbols_[i].name
                                                  : "";
@@ -643,7 +644,9 @@ void MachoBundle::rebase(bool oldLinkerStubSlide)
 std::vector<MachoBundle::Fixup> MachoBundle::runBindStream(BindKind kind) const
 {
     const bool lazy = kind == BindKind::Lazy, weak = kind == BindKind::Weak;
-    const char* what = lazy ? "lazy-bind information" : weak ? "weak-bind information" : "bind information";
+    const char* what = lazy   ? "lazy-bind information"
+                       : weak ? "weak-bind information"
+                              : "bind information";
     const uint64_t offset = lazy ? lazyBindOff_ : weak ? weakBindOff_ : bindOff_;
     const uint64_t size = lazy ? lazyBindSize_ : weak ? weakBindSize_ : bindSize_;
     std::vector<Fixup> fixups;
@@ -688,7 +691,7 @@ std::vector<MachoBundle::Fixup> MachoBundle::runBindStream(BindKind kind) const
             f.ordinal = (int64_t)in.uleb();
             ordinalSet = true;
             break;
-        case 0x30: // BIND_OPCODE_SET_DYLIB_SPECIAL_IMM: 0, -1, -2, ...
+        case 0x30: // the ordinals 0, -1, -2, ... (self, main program, flat lookup)
             f.ordinal = imm ? (int64_t)(int8_t)(0xf0 | imm) : 0;
             ordinalSet = true;
             break;
@@ -767,8 +770,9 @@ uintptr_t MachoBundle::resolve(int64_t ordinal, const std::string& name, bool we
 void MachoBundle::bind()
 {
     for (const Fixup& f : runBindStream(BindKind::Bind)) {
-        storePointer(f.address, resolve(f.ordinal, f.symbol, f.flags & BIND_SYMBOL_FLAGS_WEAK_IMPORT) +
-                                    (uintptr_t)f.addend);
+        storePointer(f.address,
+                     resolve(f.ordinal, f.symbol, f.flags & BIND_SYMBOL_FLAGS_WEAK_IMPORT) +
+                         (uintptr_t)f.addend);
         bound_.push_back(f.address);
     }
 
@@ -778,8 +782,8 @@ void MachoBundle::bind()
         if (f.flags & BIND_SYMBOL_FLAGS_NON_WEAK_DEFINITION)
             continue;
         for (const Dylib& d : dylibs_) {
-            void* address = d.handle && f.symbol.size() > 1 ? dlsym(d.handle, f.symbol.c_str() + 1)
-                                                             : nullptr;
+            void* address =
+                d.handle && f.symbol.size() > 1 ? dlsym(d.handle, f.symbol.c_str() + 1) : nullptr;
             Dl_info info;
             if (address && dladdr(address, &info) && realPath(info.dli_fname) == d.file) {
                 storePointer(f.address, (uintptr_t)address + (uintptr_t)f.addend);
@@ -794,13 +798,14 @@ void MachoBundle::bind()
     // to the stub-helper entry that passes this record's offset.
     const Section* helper = section("__TEXT", "__stub_helper");
     for (const Fixup& f : runBindStream(BindKind::Lazy)) {
-        const uint64_t entry = (uint64_t)(loadPointer(f.address) - (uintptr_t)slide_);
+        const uintptr_t held = loadPointer(f.address);
+        const uint64_t entry = (uint64_t)(held - (uintptr_t)slide_);
         uint32_t pushed = 0;
         if (!helper || entry < helper->addr || entry >= helper->addr + helper->size)
-            refuse("%s: lazy pointer %s for %s holds 0x%llx, no entry of __stub_helper: its "
-                   "rebase is missing",
+            refuse("%s: lazy pointer %s for %s holds 0x%llx, no entry of __stub_helper in the "
+                   "slid image: its rebase is missing",
                    path_.c_str(), describe(f.address).c_str(), f.symbol.c_str(),
-                   (unsigned long long)entry);
+                   (unsigned long long)held);
         if (!kMachoArch.helperEntryOffset(at(entry, 1, false), helper->addr + helper->size - entry,
                                           &pushed) ||
             pushed != f.recordStart)
@@ -808,8 +813,9 @@ void MachoBundle::bind()
                    "does not pass its lazy-bind record at offset %llu",
                    path_.c_str(), describe(f.address).c_str(), f.symbol.c_str(),
                    (unsigned long long)entry, (unsigned long long)f.recordStart);
-        storePointer(f.address, resolve(f.ordinal, f.symbol, f.flags & BIND_SYMBOL_FLAGS_WEAK_IMPORT) +
-                                    (uintptr_t)f.addend);
+        storePointer(f.address,
+                     resolve(f.ordinal, f.symbol, f.flags & BIND_SYMBOL_FLAGS_WEAK_IMPORT) +
+                         (uintptr_t)f.addend);
         bound_.push_back(f.address);
     }
 
@@ -829,7 +835,8 @@ void MachoBundle::bind()
             if (i == INDIRECT_SYMBOL_ABS)
                 continue;
             if (std::find(done.begin(), done.end(), address) == done.end())
-                refuse("%s: symbol pointer %s is never %s", path_.c_str(), describe(address).c_str(),
+                refuse("%s: symbol pointer %s is never %s", path_.c_str(),
+                       describe(address).c_str(),
                        (i & INDIRECT_SYMBOL_LOCAL) ? "rebased" : "bound");
         }
     }
@@ -962,11 +969,14 @@ void MachoBundle::registerUnwindInfo()
             for (const Symbol& s : symbols_)
                 if ((s.type & 0x0e) == 0x0e && s.value == start) // N_SECT
                     name = s.name;
-            refuse("%s: the unwinder finds %s for %s at 0x%llx (its frame description covers "
-                   "0x%llx..): an error thrown through it would end the program",
+            char covers[64] = "";
+            if (fde)
+                std::snprintf(covers, sizeof covers, " (that of 0x%llx)",
+                              (unsigned long long)((uint8_t*)bases.func - base_ + low_));
+            refuse("%s: the unwinder finds %s for %s at 0x%llx%s: an error thrown through it "
+                   "would end the program",
                    path_.c_str(), fde ? "another function's frame" : "no frame", name.c_str(),
-                   (unsigned long long)start,
-                   fde ? (unsigned long long)((uint8_t*)bases.func - base_ + low_) : 0ull);
+                   (unsigned long long)start, covers);
         }
     }
     std::printf("unwind: __eh_frame registered; each of the %d functions has its own frame\n",

@@ -32,7 +32,7 @@ struct MachoLoadOptions {
 
 class MachoBundle
 {
-public:
+  public:
     MachoBundle(const std::string& path, const MachoLoadOptions& options);
     ~MachoBundle();
     MachoBundle(const MachoBundle&) = delete;
@@ -69,7 +69,7 @@ public:
         uint64_t value;
     };
 
-private:
+  private:
     struct Fixup; // what a bind stream says for one address
 
     void parse(const MachoLoadOptions& options);

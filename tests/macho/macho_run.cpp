@@ -12,8 +12,8 @@
 #include "macho_image.h"
 
 #include "TV1D_denoise.h"
+#include "corpus.h"
 #include "gateway_table.h"
-#include "interim_corpus.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -29,7 +29,8 @@ int main(int argc, char** argv)
         ++arg;
     }
     if (argc - arg < 1) {
-        std::fprintf(stderr, "usage: %s [--old-linker-stub-slide] BUNDLE INSTALL_NAME=[LIBRARY]...\n",
+        std::fprintf(stderr,
+                     "usage: %s [--old-linker-stub-slide] BUNDLE INSTALL_NAME=[LIBRARY]...\n",
                      argv[0]);
         return 2;
     }
@@ -37,7 +38,8 @@ int main(int argc, char** argv)
     for (; arg < argc; ++arg) {
         const char* eq = std::strchr(argv[arg], '=');
         if (!eq) {
-            std::fprintf(stderr, "%s: expected INSTALL_NAME=[LIBRARY], got %s\n", argv[0], argv[arg]);
+            std::fprintf(stderr, "%s: expected INSTALL_NAME=[LIBRARY], got %s\n", argv[0],
+                         argv[arg]);
             return 2;
         }
         options.libraries.push_back({std::string(argv[arg], eq - argv[arg]), eq + 1});
