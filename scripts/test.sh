@@ -20,6 +20,13 @@ run_preset macos
 need_packages g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest wine64
 run_preset windows
 
+# Linux arm64: the kernel's tests, the gateway table and the module checks,
+# cross-built with clang-14 against Debian's arm64 cross libraries and run
+# under qemu-aarch64. (Not g++-aarch64-linux-gnu: it cannot be installed beside
+# g++-multilib.)
+need_packages clang-14 lld-14 llvm-14 googletest qemu-user libc6-dev-arm64-cross libstdc++-12-dev-arm64-cross
+run_preset aarch64
+
 # The benchmark is not a test; it is only built, so that it keeps building.
 echo "== bench: build only"
 cmake --preset bench >/dev/null

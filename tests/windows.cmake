@@ -2,11 +2,10 @@
 # kespar.mexw64 over the stand-in libmx.dll and libmex.dll, the kernel's listed
 # values, and the module's export and import tables.
 
-# No GoogleTest is packaged for the cross compiler: build Debian's sources,
-# with GoogleTest's own Windows threading rather than winpthreads.
-set(KESPAR_GTEST_SOURCE /usr/src/googletest/googletest CACHE PATH "GoogleTest sources")
+# GoogleTest from Debian's sources, with its own Windows threading rather than
+# winpthreads.
 set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
-add_subdirectory(${KESPAR_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+include(googletest.cmake)
 
 add_executable(kernel_tests kernel_values_test.cpp)
 target_link_libraries(kernel_tests PRIVATE tv1d gtest_main)
