@@ -42,7 +42,7 @@ if exist('OCTAVE_VERSION', 'builtin')
     setenv('CXXFLAGS', [strtrim(mkoctfile('-p', 'CXXFLAGS')) ' ' fpflags]);
     args = [{include, '-o', fullfile(outdir, ['kespar.' mexext()])}, sources];
     if isunix() && ~ismac()
-        args{end+1} = ['-Wl,--version-script=' fullfile(root, 'gateway', 'mexFunction.map')];
+        args{end+1} = ['-Wl,--version-script=' fullfile(root, 'mex', 'mexFunction.map')];
     end
     mex(args{:});
 else

@@ -31,4 +31,5 @@ set_tests_properties(gateway_table kernel_values PROPERTIES FIXTURES_REQUIRED wi
 
 add_test(NAME module_tables
   COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DMODULE=$<TARGET_FILE:kespar_mexw64>
+          "-DHOST_OPERATIONS=${KESPAR_HOST_OPERATIONS}"
           -P ${CMAKE_CURRENT_SOURCE_DIR}/check_pe_module.cmake)
