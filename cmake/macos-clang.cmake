@@ -1,6 +1,7 @@
 # Cross build of the macOS modules on a machine without Apple's SDK or linker:
-# clang-14 for KESPAR_MACOS_ARCH (set by the including toolchain file) and
-# system version 10.5, linked by ld64.lld-14.
+# clang-14 for KESPAR_MACOS_ARCH and the minimum system version
+# KESPAR_MACOS_MIN, which is Darwin KESPAR_DARWIN_VERSION (all three set by the
+# including toolchain file), linked by ld64.lld-14.
 #
 # Nothing here comes from an SDK. The kernel and the gateway need only
 # <stdint.h> and <stddef.h>, which clang's own resource headers provide, so the
@@ -10,13 +11,13 @@
 # needs none, and the system library comes from the project's own stub.
 set(CMAKE_SYSTEM_NAME Darwin)
 set(CMAKE_SYSTEM_PROCESSOR ${KESPAR_MACOS_ARCH})
-set(CMAKE_SYSTEM_VERSION 9) # Darwin 9 is macOS 10.5
+set(CMAKE_SYSTEM_VERSION ${KESPAR_DARWIN_VERSION})
 
 set(CMAKE_CXX_COMPILER clang++-14)
-set(CMAKE_CXX_COMPILER_TARGET ${KESPAR_MACOS_ARCH}-apple-macosx10.5)
+set(CMAKE_CXX_COMPILER_TARGET ${KESPAR_MACOS_ARCH}-apple-macosx${KESPAR_MACOS_MIN})
 set(CMAKE_AR llvm-ar-14)
 set(CMAKE_RANLIB llvm-ranlib-14)
-set(CMAKE_OSX_DEPLOYMENT_TARGET 10.5)
+set(CMAKE_OSX_DEPLOYMENT_TARGET ${KESPAR_MACOS_MIN})
 set(CMAKE_OSX_SYSROOT "")
 set(CMAKE_OSX_ARCHITECTURES "")
 

@@ -25,7 +25,7 @@ run_preset windows
 # under qemu-aarch64. (Not g++-aarch64-linux-gnu: it cannot be installed beside
 # g++-multilib.)
 need_packages clang-14 lld-14 llvm-14 googletest qemu-user libc6-dev-arm64-cross libstdc++-12-dev-arm64-cross
-run_preset aarch64
+run_preset arm64
 
 # The benchmark is not a test; it is only built, so that it keeps building.
 echo "== bench: build only"

@@ -15,3 +15,37 @@ add_test(NAME kernel_contracted_fuses
   COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${KESPAR_LLVM_OBJDUMP} -DFUSED=ON
           "-DFILES=$<TARGET_OBJECTS:tv1d_contracted>"
           -P ${CMAKE_CURRENT_SOURCE_DIR}/check_fused.cmake)
+
+if(NOT KESPAR_MEXMACA64)
+  return()
+endif()
+# kespar.mexmaca64, from the nested build (gateway/CMakeLists.txt): its tables,
+# no fused instruction in its kernel object or its code, and its signature.
+set(KESPAR_MEXMACA64 ${KESPAR_MEXMACA64_DIR}/gateway/kespar.mexmaca64)
+add_test(NAME macos_arm64_bundle
+  COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${KESPAR_LLVM_OBJDUMP} -DMODULE=${KESPAR_MEXMACA64}
+          "-DDYLIBS=/usr/lib/libSystem.B.dylib;@rpath/libmex.dylib;@rpath/libmx.dylib"
+          -DCPU=ARM64 -DMINOS=11.0 -DVERSION_COMMAND=LC_BUILD_VERSION
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/check_macho_bundle.cmake)
+
+# The control for Mach-O: the kernel compiled for the bundle's target with
+# contraction allowed.
+set(KESPAR_CONTRACTED_MACHO ${CMAKE_CURRENT_BINARY_DIR}/TV1D_denoise_contracted_arm64-apple.o)
+add_custom_command(OUTPUT ${KESPAR_CONTRACTED_MACHO}
+  COMMAND ${CMAKE_CXX_COMPILER} --target=arm64-apple-macos11 -nostdlibinc -nostdinc++ -std=c++17
+          -O3 -ffp-contract=fast -c ${PROJECT_SOURCE_DIR}/kernel/TV1D_denoise.cpp
+          -o ${KESPAR_CONTRACTED_MACHO}
+  DEPENDS ${PROJECT_SOURCE_DIR}/kernel/TV1D_denoise.cpp)
+add_custom_target(tv1d_contracted_macho ALL DEPENDS ${KESPAR_CONTRACTED_MACHO})
+add_test(NAME macos_arm64_unfused
+  COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${KESPAR_LLVM_OBJDUMP} -DFUSED=OFF -DFILES=${KESPAR_MEXMACA64}
+          -DOBJECTS_LIST=${KESPAR_MEXMACA64_DIR}/kespar_mexmaca64.objects
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/check_fused.cmake)
+add_test(NAME macos_arm64_contracted_fuses
+  COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${KESPAR_LLVM_OBJDUMP} -DFUSED=ON
+          -DFILES=${KESPAR_CONTRACTED_MACHO} -P ${CMAKE_CURRENT_SOURCE_DIR}/check_fused.cmake)
+
+# The signature check, run on the bundle and on damaged copies of it.
+add_executable(macho_signature_test macho_signature_test.cpp macho_signature.cpp sha256.cpp)
+target_link_libraries(macho_signature_test PRIVATE GTest::gtest)
+add_test(NAME macos_arm64_signature COMMAND macho_signature_test ${KESPAR_MEXMACA64})
