@@ -1,7 +1,13 @@
 # Cross build of the macOS modules on a machine without Apple's SDK or linker:
 # clang-14 for KESPAR_MACOS_ARCH and the minimum system version
 # KESPAR_MACOS_MIN, which is Darwin KESPAR_DARWIN_VERSION (all three set by the
-# including toolchain file), linked by ld64.lld-14.
+# including toolchain file), linked by ld64.lld-15.
+#
+# ld64.lld-14 copies the objects' __eh_frame without relocating it: its frame
+# descriptions cover the wrong addresses (none covers _mexFunction), and it
+# writes no __unwind_info, so an error that the host throws through the
+# module's frames ends the host. ld64.lld-15 writes both right; lld 16 and 19
+# give the same results in the tests (tests/macos.cmake) and are not needed.
 #
 # Nothing here comes from an SDK. The kernel and the gateway need only
 # <stdint.h> and <stddef.h>, which clang's own resource headers provide, so the
@@ -23,7 +29,8 @@ set(CMAKE_OSX_ARCHITECTURES "")
 
 # The compiler flags reach the link line too, where the include flags mean nothing.
 set(CMAKE_CXX_FLAGS_INIT "-nostdlibinc -nostdinc++")
-set(CMAKE_MODULE_LINKER_FLAGS_INIT "-fuse-ld=lld -nostdlib -Wno-unused-command-line-argument")
+find_program(KESPAR_LD64 ld64.lld-15 REQUIRED)
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "--ld-path=${KESPAR_LD64} -nostdlib -Wno-unused-command-line-argument")
 
 # Compiler checks compile only: there is nothing to link a test program with.
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)

@@ -21,28 +21,29 @@
 # references are rewritten to @loader_path afterwards; the arm64 libraries
 # already have the @rpath names, which are kept, so the signed file is left as
 # linked.
+# The names, suffix and version are seen by the tests too (tests/macos.cmake).
 if(CMAKE_OSX_ARCHITECTURES)
   set(KESPAR_MACOS_ARCH ${CMAKE_OSX_ARCHITECTURES})
 else()
   set(KESPAR_MACOS_ARCH ${CMAKE_SYSTEM_PROCESSOR})
 endif()
 if(KESPAR_MACOS_ARCH STREQUAL "arm64")
-  set(KESPAR_MEX_SUFFIX .mexmaca64)
+  set(KESPAR_MEX_SUFFIX .mexmaca64 CACHE INTERNAL "")
   set(KESPAR_MATLAB_ARCH maca64)
-  set(KESPAR_MACOS_HOST_LIBS libmx libmex)
-  set(KESPAR_MACOS_INSTALL_PREFIX @rpath/)
-  set(KESPAR_MACOS_MIN 11.0)
+  set(KESPAR_MACOS_HOST_LIBS libmx libmex CACHE INTERNAL "")
+  set(KESPAR_MACOS_INSTALL_PREFIX @rpath/ CACHE INTERNAL "")
+  set(KESPAR_MACOS_MIN 11.0 CACHE INTERNAL "")
 else()
   if(KESPAR_MACOS_ARCH STREQUAL "i386")
-    set(KESPAR_MEX_SUFFIX .mexmaci)
+    set(KESPAR_MEX_SUFFIX .mexmaci CACHE INTERNAL "")
     set(KESPAR_MATLAB_ARCH maci)
   else()
-    set(KESPAR_MEX_SUFFIX .mexmaci64)
+    set(KESPAR_MEX_SUFFIX .mexmaci64 CACHE INTERNAL "")
     set(KESPAR_MATLAB_ARCH maci64)
   endif()
-  set(KESPAR_MACOS_HOST_LIBS libmx libmex libmat)
-  set(KESPAR_MACOS_INSTALL_PREFIX @loader_path/)
-  set(KESPAR_MACOS_MIN 10.5)
+  set(KESPAR_MACOS_HOST_LIBS libmx libmex libmat CACHE INTERNAL "")
+  set(KESPAR_MACOS_INSTALL_PREFIX @loader_path/ CACHE INTERNAL "")
+  set(KESPAR_MACOS_MIN 10.5 CACHE INTERNAL "")
 endif()
 
 if(CMAKE_CROSSCOMPILING AND KESPAR_MACOS_ARCH STREQUAL "i386")
@@ -57,21 +58,32 @@ if(CMAKE_CROSSCOMPILING AND KESPAR_MACOS_ARCH STREQUAL "i386")
   return()
 endif()
 
-add_library(kespar_module MODULE ${PROJECT_SOURCE_DIR}/gateway/kespar.cpp)
-target_link_libraries(kespar_module PRIVATE tv1d kespar_mex_api)
-set_target_properties(kespar_module PROPERTIES
-  OUTPUT_NAME kespar PREFIX "" SUFFIX ${KESPAR_MEX_SUFFIX}
-  CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
-  LINK_DEPENDS ${KESPAR_EXPORT_LIST})
-# MODULE is -bundle on Darwin. Every library given is kept as a load command
-# (no -dead_strip_dylibs), so libmat stays though nothing in it is called.
-target_link_options(kespar_module PRIVATE LINKER:-exported_symbols_list,${KESPAR_EXPORT_LIST})
+# kespar_macos_bundle(<target> <name>)
+#
+# The bundle <name> with the platform's suffix, from the gateway and the
+# kernel, exporting _mexFunction alone; cross-built, against the stubs of the
+# host's libraries. MODULE is -bundle on Darwin. Every library given is kept as
+# a load command (no -dead_strip_dylibs), so libmat stays though nothing in it
+# is called.
+function(kespar_macos_bundle target name)
+  add_library(${target} MODULE ${PROJECT_SOURCE_DIR}/gateway/kespar.cpp)
+  target_link_libraries(${target} PRIVATE tv1d kespar_mex_api)
+  set_target_properties(${target} PROPERTIES
+    OUTPUT_NAME ${name} PREFIX "" SUFFIX ${KESPAR_MEX_SUFFIX}
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
+    LINK_DEPENDS ${KESPAR_EXPORT_LIST})
+  target_link_options(${target} PRIVATE LINKER:-exported_symbols_list,${KESPAR_EXPORT_LIST})
+  if(CMAKE_CROSSCOMPILING)
+    kespar_macos_stubs(${target} TARGET ${KESPAR_MACOS_ARCH}-macos
+                       INSTALL_PREFIX ${KESPAR_MACOS_INSTALL_PREFIX} LIBRARIES ${KESPAR_MACOS_HOST_LIBS})
+    target_link_options(${target} PRIVATE
+      LINKER:-platform_version,macos,${KESPAR_MACOS_MIN},${KESPAR_MACOS_MIN})
+  endif()
+endfunction()
+
+kespar_macos_bundle(kespar_module kespar)
 
 if(CMAKE_CROSSCOMPILING)
-  kespar_macos_stubs(kespar_module TARGET ${KESPAR_MACOS_ARCH}-macos
-                     INSTALL_PREFIX ${KESPAR_MACOS_INSTALL_PREFIX} LIBRARIES ${KESPAR_MACOS_HOST_LIBS})
-  target_link_options(kespar_module PRIVATE
-    LINKER:-platform_version,macos,${KESPAR_MACOS_MIN},${KESPAR_MACOS_MIN})
   if(KESPAR_MACOS_ARCH STREQUAL "arm64")
     # The kernel's object, listed for the checks of the enclosing build.
     file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/kespar_mexmaca64.objects

@@ -11,8 +11,9 @@ need_packages octave octave-dev
 run_preset default
 run_preset sanitize
 
-# macOS: kespar.mexmaci64 cross-built and inspected, the i386 objects inspected.
-need_packages clang-14 lld-14 llvm-14
+# macOS: kespar.mexmaci64 cross-built, run through the Mach-O runner and
+# inspected; lld-15 links it, lld-14 a test copy as it was linked before.
+need_packages clang-14 lld-14 lld-15 llvm-14
 run_preset macos
 
 # kespar.mexw64, cross-built and run under Wine. wine64 alone runs console

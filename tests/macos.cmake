@@ -1,5 +1,6 @@
-# The cross-built macOS modules: kespar.mexmaci64 is inspected as a file, the
-# i386 build as its compiled objects (see cmake/module-macos.cmake).
+# The cross-built macOS modules: kespar.mexmaci64 is run through the Mach-O
+# runner and inspected as a file, the i386 build as its compiled objects (see
+# cmake/module-macos.cmake).
 if(NOT CMAKE_CROSSCOMPILING)
   return()
 endif()
@@ -15,3 +16,66 @@ add_test(NAME macos_i386_objects
   COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${KESPAR_LLVM_OBJDUMP} -DNM=${KESPAR_LLVM_NM}
           -DOBJECTS_LIST=${KESPAR_MEXMACI_OBJECTS} "-DHOST_OPERATIONS=${KESPAR_HOST_OPERATIONS}"
           -P ${CMAKE_CURRENT_SOURCE_DIR}/check_macho_i386_objects.cmake)
+
+# The bundle runs here: the Mach-O runner (tests/macho), built for this machine
+# by a nested build of the project, loads it over the stand-in host and runs
+# the gateway table and the corpus through it.
+include(ExternalProject)
+ExternalProject_Add(macho_runner
+  SOURCE_DIR ${PROJECT_SOURCE_DIR}
+  BINARY_DIR ${CMAKE_BINARY_DIR}/runner
+  CMAKE_ARGS -DKESPAR_MACHO_RUNNER=ON -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
+  BUILD_ALWAYS ON
+  INSTALL_COMMAND "")
+set(KESPAR_RUNNER ${CMAKE_BINARY_DIR}/runner/tests/macho/macho_run)
+set(KESPAR_RUNNER_HOST ${CMAKE_BINARY_DIR}/runner/tests/host)
+# What each required install name binds to: the stand-in host's libraries; the
+# runner itself provides the one symbol of the system library.
+set(KESPAR_RUNNER_LIBS
+  ${KESPAR_MACOS_INSTALL_PREFIX}libmx.dylib=${KESPAR_RUNNER_HOST}/libmx.so
+  ${KESPAR_MACOS_INSTALL_PREFIX}libmex.dylib=${KESPAR_RUNNER_HOST}/libmex.so
+  ${KESPAR_MACOS_INSTALL_PREFIX}libmat.dylib=
+  /usr/lib/libSystem.B.dylib=)
+
+add_test(NAME macos_x86_64_run
+  COMMAND ${KESPAR_RUNNER} $<TARGET_FILE:kespar_module> ${KESPAR_RUNNER_LIBS})
+
+find_program(KESPAR_LLVM_DWARFDUMP llvm-dwarfdump-14 REQUIRED)
+set(KESPAR_CHECK_UNWIND ${CMAKE_COMMAND} -DOBJDUMP=${KESPAR_LLVM_OBJDUMP}
+    -DDWARFDUMP=${KESPAR_LLVM_DWARFDUMP})
+add_test(NAME macos_x86_64_unwind
+  COMMAND ${KESPAR_CHECK_UNWIND} -DMODULE=$<TARGET_FILE:kespar_module>
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/check_macho_unwind.cmake)
+
+# The bundle as ld64.lld-14 linked it before: both the unwind check and the
+# runner must find that no frame description covers _mexFunction.
+find_program(KESPAR_LD64_14 ld64.lld-14 REQUIRED)
+kespar_macos_bundle(kespar_lld14 kespar-lld14)
+target_link_options(kespar_lld14 PRIVATE --ld-path=${KESPAR_LD64_14})
+add_test(NAME macos_lld14_unwind_fails
+  COMMAND ${KESPAR_CHECK_UNWIND} -DMODULE=$<TARGET_FILE:kespar_lld14>
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/check_macho_unwind.cmake)
+add_test(NAME macos_lld14_run_refused
+  COMMAND ${KESPAR_RUNNER} $<TARGET_FILE:kespar_lld14> ${KESPAR_RUNNER_LIBS})
+set_tests_properties(macos_lld14_unwind_fails PROPERTIES
+  PASS_REGULAR_EXPRESSION "no frame description covers _mexFunction")
+set_tests_properties(macos_lld14_run_refused PROPERTIES
+  PASS_REGULAR_EXPRESSION "refused: .*the unwinder finds no frame for _mexFunction")
+
+# Broken copies of the bundle, each caught by the runner: two bound functions
+# exchanged, a lazy pointer left unslid, a library under another name.
+set(KESPAR_MUTATE ${CMAKE_BINARY_DIR}/runner/tests/macho/macho_mutate)
+function(macho_fixture name expect)
+  add_test(NAME macos_fixture_${name}
+    COMMAND ${CMAKE_COMMAND} -DMUTATE=${KESPAR_MUTATE} -DRUNNER=${KESPAR_RUNNER}
+            -DMODULE=$<TARGET_FILE:kespar_module> -DFIXTURE=${CMAKE_CURRENT_BINARY_DIR}/${name}.mexmaci64
+            "-DMUTATION=${ARGN}" "-DLIBS=${KESPAR_RUNNER_LIBS}" "-DEXPECT=${expect}"
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/macho/check_fixture.cmake)
+endfunction()
+macho_fixture(lazy_names_swapped
+  "FAILED row: raised \"x must be a vector \\(double, non-sparse\\).\""
+  lazy-names _mxIsDouble _mxIsSparse)
+macho_fixture(rebase_dropped "refused: .*lazy pointer .* its rebase is missing" drop-rebase)
+macho_fixture(wrong_install_name
+  "refused: .*loads @rpath/libmx.dylib, which is not among the required install names"
+  install-name @loader_path/libmx.dylib @rpath/libmx.dylib)

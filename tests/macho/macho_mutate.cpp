@@ -1,0 +1,149 @@
+// Writes a broken copy of a Mach-O bundle, for the runner to catch:
+//
+//   macho_mutate IN OUT lazy-names A B       two names of the lazy-bind
+//                                            information exchanged (same length)
+//   macho_mutate IN OUT drop-rebase          the last rebase of the first run
+//                                            of rebases dropped
+//   macho_mutate IN OUT install-name OLD NEW a library's install name changed
+//                                            (NEW no longer than OLD)
+//
+// Each edit keeps every size and offset of the file, so that nothing else
+// changes. Fails when the file has nothing to edit.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+std::vector<uint8_t> file;
+
+[[noreturn]] void fail(const std::string& why)
+{
+    std::fprintf(stderr, "macho_mutate: %s\n", why.c_str());
+    std::exit(1);
+}
+
+uint32_t u32(size_t at)
+{
+    if (at + 4 > file.size())
+        fail("file too short");
+    uint32_t v;
+    std::memcpy(&v, file.data() + at, 4);
+    return v;
+}
+
+// The file offset of each load command of type cmd.
+std::vector<size_t> commands(uint32_t cmd)
+{
+    const bool is64 = u32(0) == 0xfeedfacf;
+    if (!is64 && u32(0) != 0xfeedface)
+        fail("not a Mach-O file");
+    std::vector<size_t> found;
+    size_t at = is64 ? 32 : 28;
+    for (uint32_t i = 0, n = u32(16); i < n; ++i, at += u32(at + 4))
+        if (u32(at) == cmd)
+            found.push_back(at);
+    return found;
+}
+
+// The dynamic-linker information command (LC_DYLD_INFO_ONLY or LC_DYLD_INFO).
+size_t dyldInfo()
+{
+    std::vector<size_t> c = commands(0x80000022);
+    if (c.empty())
+        c = commands(0x22);
+    if (c.size() != 1)
+        fail("no dynamic-linker information");
+    return c[0];
+}
+
+size_t find(size_t begin, size_t end, const std::string& text)
+{
+    const auto it = std::search(file.begin() + begin, file.begin() + end, text.begin(), text.end());
+    if (it == file.begin() + end)
+        fail("no " + text.substr(0, text.size() - 1) + " in the range");
+    return it - file.begin();
+}
+
+void lazyNames(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        fail("names of different lengths");
+    const size_t info = dyldInfo(), begin = u32(info + 32), end = begin + u32(info + 36);
+    const size_t at = find(begin, end, a + '\0'), bt = find(begin, end, b + '\0');
+    std::memcpy(file.data() + at, b.data(), b.size());
+    std::memcpy(file.data() + bt, a.data(), a.size());
+}
+
+void dropRebase()
+{
+    const size_t info = dyldInfo();
+    size_t at = u32(info + 8);
+    const size_t end = at + u32(info + 12);
+    auto skipUleb = [&]() {
+        while (at < end && (file[at++] & 0x80))
+            ;
+    };
+    while (at < end) {
+        const uint8_t op = file[at] & 0xf0, imm = file[at] & 0x0f;
+        if (op == 0x50 && imm >= 2) { // REBASE_OPCODE_DO_REBASE_IMM_TIMES
+            --file[at];
+            return;
+        }
+        ++at;
+        if (op == 0x20 || op == 0x30 || op == 0x60 || op == 0x70) // one ULEB128 operand
+            skipUleb();
+        else if (op == 0x80) { // two
+            skipUleb();
+            skipUleb();
+        } else if (op == 0x00)
+            break;
+    }
+    fail("no run of rebases to shorten");
+}
+
+void installName(const std::string& from, const std::string& to)
+{
+    if (to.size() > from.size())
+        fail("the new install name is longer");
+    for (uint32_t cmd : {0xcu, 0x80000018u}) // LC_LOAD_DYLIB, LC_LOAD_WEAK_DYLIB
+        for (size_t c : commands(cmd)) {
+            const size_t name = c + u32(c + 8);
+            if (std::strncmp(reinterpret_cast<const char*>(file.data() + name), from.c_str(),
+                             from.size() + 1) == 0) {
+                std::memset(file.data() + name, 0, from.size());
+                std::memcpy(file.data() + name, to.data(), to.size());
+                return;
+            }
+        }
+    fail("no library " + from);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 4)
+        fail("usage: macho_mutate IN OUT lazy-names A B | drop-rebase | install-name OLD NEW");
+    std::ifstream in(argv[1], std::ios::binary);
+    file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const std::string what = argv[3];
+    if (what == "lazy-names" && argc == 6)
+        lazyNames(argv[4], argv[5]);
+    else if (what == "drop-rebase" && argc == 4)
+        dropRebase();
+    else if (what == "install-name" && argc == 6)
+        installName(argv[4], argv[5]);
+    else
+        fail("unknown mutation " + what);
+    std::ofstream out(argv[2], std::ios::binary);
+    out.write(reinterpret_cast<const char*>(file.data()), file.size());
+    return out ? 0 : 1;
+}
