@@ -26,5 +26,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# The loader's root is given in the environment rather than by qemu's -L, so
+# that the emulator's command line has no option that `cmake -P`, which runs
+# some tests' programs, would take for its own.
 find_program(KESPAR_QEMU_AARCH64 qemu-aarch64 REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${KESPAR_QEMU_AARCH64} -L ${KESPAR_AARCH64_ROOT})
+find_program(KESPAR_ENV env REQUIRED)
+set(CMAKE_CROSSCOMPILING_EMULATOR
+    ${KESPAR_ENV} QEMU_LD_PREFIX=${KESPAR_AARCH64_ROOT} ${KESPAR_QEMU_AARCH64})

@@ -49,3 +49,23 @@ add_test(NAME macos_arm64_contracted_fuses
 add_executable(macho_signature_test macho_signature_test.cpp macho_signature.cpp sha256.cpp)
 target_link_libraries(macho_signature_test PRIVATE GTest::gtest)
 add_test(NAME macos_arm64_signature COMMAND macho_signature_test ${KESPAR_MEXMACA64})
+
+# The bundle runs: the Mach-O runner, built here for Linux arm64, loads it over
+# the stand-in host under the emulator and runs the gateway table (with the
+# host's error thrown through the bundle's frames) and the corpus through it.
+add_subdirectory(macho)
+set(KESPAR_MEXMACA64_LIBS
+  @rpath/libmx.dylib=$<TARGET_FILE:mx>
+  @rpath/libmex.dylib=$<TARGET_FILE:mex>
+  /usr/lib/libSystem.B.dylib=)
+add_test(NAME macos_arm64_run COMMAND macho_run ${KESPAR_MEXMACA64} ${KESPAR_MEXMACA64_LIBS})
+# The runner binds the arm64 bundle by its own lazy-bind information: with two
+# names exchanged there, the rows that need either function fail.
+add_test(NAME macos_arm64_fixture_lazy_names_swapped
+  COMMAND ${CMAKE_COMMAND}
+          "-DMUTATE=${CMAKE_CROSSCOMPILING_EMULATOR};$<TARGET_FILE:macho_mutate>"
+          "-DRUNNER=${CMAKE_CROSSCOMPILING_EMULATOR};$<TARGET_FILE:macho_run>"
+          -DMODULE=${KESPAR_MEXMACA64} -DFIXTURE=${CMAKE_CURRENT_BINARY_DIR}/lazy_names_swapped.mexmaca64
+          "-DMUTATION=lazy-names;_mxIsDouble;_mxIsSparse" "-DLIBS=${KESPAR_MEXMACA64_LIBS}"
+          "-DEXPECT=FAILED row: raised \"x must be a vector \\(double, non-sparse\\).\""
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/macho/check_fixture.cmake)
