@@ -55,6 +55,21 @@ if(CMAKE_CROSSCOMPILING AND KESPAR_MACOS_ARCH STREQUAL "i386")
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/kespar_mexmaci.objects
        CONTENT "$<TARGET_OBJECTS:kespar_mexmaci_objects>;$<TARGET_OBJECTS:tv1d>\n")
+
+  # For the tests only, never shipped: the same objects linked into a bundle
+  # by LLVM 13's old Mach-O linker, which the 32-bit Mach-O runner runs. Its
+  # stubs carry absolute operands without rebase entries (see
+  # tests/macho/macho_arch.cpp), so it is not the shipped kespar.mexmaci.
+  find_program(KESPAR_LD64_DARWINOLD ld64.lld.darwinold-13 REQUIRED)
+  add_library(kespar_mexmaci_lld13 MODULE $<TARGET_OBJECTS:kespar_mexmaci_objects>)
+  target_link_libraries(kespar_mexmaci_lld13 PRIVATE tv1d)
+  set_target_properties(kespar_mexmaci_lld13 PROPERTIES
+    OUTPUT_NAME kespar-lld13 PREFIX "" SUFFIX ${KESPAR_MEX_SUFFIX} LINKER_LANGUAGE CXX
+    LINK_DEPENDS ${KESPAR_EXPORT_LIST})
+  target_link_options(kespar_mexmaci_lld13 PRIVATE --ld-path=${KESPAR_LD64_DARWINOLD}
+                      LINKER:-exported_symbols_list,${KESPAR_EXPORT_LIST} LINKER:-sdk_version,10.5)
+  kespar_macos_stubs(kespar_mexmaci_lld13 TARGET i386-macos
+                     INSTALL_PREFIX ${KESPAR_MACOS_INSTALL_PREFIX} LIBRARIES ${KESPAR_MACOS_HOST_LIBS})
   return()
 endif()
 

@@ -13,8 +13,10 @@ run_preset default
 run_preset sanitize
 
 # macOS: kespar.mexmaci64 cross-built, run through the Mach-O runner and
-# inspected; lld-15 links it, lld-14 a test copy as it was linked before.
-need_packages clang-14 lld-14 lld-15 llvm-14
+# inspected; lld-15 links it, lld-14 a test copy as it was linked before. The
+# i386 objects: lld-13's old linker links a test bundle, which a 32-bit runner
+# (g++-multilib) runs.
+need_packages clang-14 lld-13 lld-14 lld-15 llvm-14 g++-multilib
 run_preset macos
 
 # kespar.mexw64, cross-built and run under Wine. wine64 alone runs console

@@ -40,11 +40,38 @@ set(KESPAR_RUNNER_LIBS
 add_test(NAME macos_x86_64_run
   COMMAND ${KESPAR_RUNNER} $<TARGET_FILE:kespar_module> ${KESPAR_RUNNER_LIBS})
 
+# The i386 objects, linked by LLVM 13's old linker into a test bundle
+# (cmake/module-macos.cmake), run in a 32-bit runner over a 32-bit stand-in
+# host. That linker leaves its stubs' absolute operands without rebase
+# entries: the runner refuses the bundle, and slides them itself only when
+# told to, saying so.
+ExternalProject_Add(macho_runner_i386
+  SOURCE_DIR ${PROJECT_SOURCE_DIR}
+  BINARY_DIR ${CMAKE_BINARY_DIR}/runner-i386
+  CMAKE_ARGS -DKESPAR_MACHO_RUNNER=ON -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
+             -DCMAKE_CXX_FLAGS=-m32 -DCMAKE_EXE_LINKER_FLAGS=-m32 -DCMAKE_SHARED_LINKER_FLAGS=-m32
+  BUILD_ALWAYS ON
+  INSTALL_COMMAND "")
+set(KESPAR_RUNNER_I386 ${CMAKE_BINARY_DIR}/runner-i386/tests/macho/macho_run)
+set(KESPAR_I386_BUNDLE ${CMAKE_BINARY_DIR}/i386/gateway/kespar-lld13.mexmaci)
+set(KESPAR_RUNNER_I386_LIBS ${KESPAR_RUNNER_LIBS})
+list(TRANSFORM KESPAR_RUNNER_I386_LIBS REPLACE "/runner/" "/runner-i386/")
+add_test(NAME macos_i386_run
+  COMMAND ${KESPAR_RUNNER_I386} --old-linker-stub-slide ${KESPAR_I386_BUNDLE}
+          ${KESPAR_RUNNER_I386_LIBS})
+add_test(NAME macos_i386_stubs_refused
+  COMMAND ${KESPAR_RUNNER_I386} ${KESPAR_I386_BUNDLE} ${KESPAR_RUNNER_I386_LIBS})
+set_tests_properties(macos_i386_stubs_refused PROPERTIES
+  PASS_REGULAR_EXPRESSION "refused: .*stub .* jumps through .* which is no symbol pointer")
+
 find_program(KESPAR_LLVM_DWARFDUMP llvm-dwarfdump-14 REQUIRED)
 set(KESPAR_CHECK_UNWIND ${CMAKE_COMMAND} -DOBJDUMP=${KESPAR_LLVM_OBJDUMP}
     -DDWARFDUMP=${KESPAR_LLVM_DWARFDUMP})
 add_test(NAME macos_x86_64_unwind
   COMMAND ${KESPAR_CHECK_UNWIND} -DMODULE=$<TARGET_FILE:kespar_module>
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/check_macho_unwind.cmake)
+add_test(NAME macos_i386_unwind
+  COMMAND ${KESPAR_CHECK_UNWIND} -DMODULE=${KESPAR_I386_BUNDLE}
           -P ${CMAKE_CURRENT_SOURCE_DIR}/check_macho_unwind.cmake)
 
 # The bundle as ld64.lld-14 linked it before: both the unwind check and the

@@ -38,7 +38,8 @@ bool stubPointer(const uint8_t* code, size_t size, uintptr_t address, uintptr_t*
 
 } // namespace
 
-const MachoArch kMachoArch = {"x86_64", 0x01000007, 8, stubPointer, x86HelperEntry, nullptr};
+const MachoArch kMachoArch = {"x86_64",       0x01000007, 8,      stubPointer,
+                              x86HelperEntry, nullptr,    nullptr};
 
 #elif defined(__i386__)
 
@@ -76,9 +77,17 @@ bool oldLinkerOperands(const uint8_t* code, size_t size, size_t stubSize,
     return true;
 }
 
+// Darwin's i386 unwind tables number esp 5 and ebp 4, the System V
+// psABI's (libgcc's on Linux) esp 4 and ebp 5; the rest agree.
+uint32_t unwindRegister(uint32_t darwin)
+{
+    return darwin == 4 ? 5 : darwin == 5 ? 4 : darwin;
+}
+
 } // namespace
 
-const MachoArch kMachoArch = {"i386", 7, 4, stubPointer, x86HelperEntry, oldLinkerOperands};
+const MachoArch kMachoArch = {"i386",        7, 4, stubPointer, x86HelperEntry, oldLinkerOperands,
+                              unwindRegister};
 
 #elif defined(__aarch64__)
 
@@ -107,7 +116,7 @@ bool helperEntry(const uint8_t* code, size_t size, uint32_t* offset)
 
 } // namespace
 
-const MachoArch kMachoArch = {"arm64", 0x0100000c, 8, stubPointer, helperEntry, nullptr};
+const MachoArch kMachoArch = {"arm64", 0x0100000c, 8, stubPointer, helperEntry, nullptr, nullptr};
 
 #else
 #error "the Mach-O runner knows x86-64, i386 and arm64 code only"

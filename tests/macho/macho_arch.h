@@ -29,6 +29,10 @@ struct MachoArch {
     // code is not that linker's. Null on architectures without that fault.
     bool (*oldLinkerOperands)(const uint8_t* code, size_t size, size_t stubSize,
                               std::vector<size_t>* operands);
+
+    // The host unwinder's number of the register that __eh_frame numbers
+    // darwin; null where the two numberings agree.
+    uint32_t (*unwindRegister)(uint32_t darwin);
 };
 
 // The architecture of this process.

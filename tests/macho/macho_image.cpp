@@ -193,6 +193,7 @@ MachoBundle::MachoBundle(const std::string& path, const MachoLoadOptions& option
     rebase(options.oldLinkerStubSlide);
     bind();
     checkStubs();
+    renumberUnwindRegisters();
     protect();
 }
 
@@ -877,6 +878,157 @@ void MachoBundle::checkStubs() const
                        describe(stub).c_str(), describe(target).c_str());
         }
     }
+}
+
+// Where the bundle's unwind tables number registers other than the host's
+// unwinder does, every register operand of their call-frame instructions is
+// renumbered in place (the operands keep their sizes: one LEB128 byte each).
+void MachoBundle::renumberUnwindRegisters()
+{
+    const Section* eh = section("__TEXT", "__eh_frame");
+    if (!kMachoArch.unwindRegister || !eh)
+        return;
+    uint8_t* const table = at(eh->addr, eh->size, false);
+    auto renumber = [&](uint8_t* p) {
+        const uint32_t r = kMachoArch.unwindRegister(*p);
+        if (*p & 0x80 || r > 0x7f)
+            refuse("%s: __eh_frame register %u at offset %zu", path_.c_str(), *p,
+                   (size_t)(p - table));
+        *p = (uint8_t)r;
+    };
+    struct Cie {
+        size_t offset;
+        uint8_t pointerEncoding;
+        bool augmented;
+    };
+    std::vector<Cie> cies;
+    int renumbered = 0;
+    for (uint64_t pos = 0; pos + 4 <= eh->size;) {
+        const uint32_t length = get<uint32_t>(table + pos);
+        if (length == 0)
+            break;
+        if (length == 0xffffffff || length > eh->size - pos - 4 || length < 4)
+            refuse("%s: __eh_frame entry at offset %llu has length 0x%x", path_.c_str(),
+                   (unsigned long long)pos, length);
+        uint8_t* const entry = table + pos + 4;
+        Stream in{entry, entry + 4, entry + length, "__eh_frame"};
+        const uint32_t id = get<uint32_t>(entry);
+        if (id == 0) { // a CIE: version, augmentation, factors, return column
+            Cie cie{(size_t)pos, 0, false};
+            const uint8_t version = in.byte();
+            const std::string augmentation = in.cstring();
+            in.uleb();
+            in.sleb();
+            if (version == 1)
+                renumber(const_cast<uint8_t*>(in.p++));
+            else
+                refuse("%s: CIE version %u", path_.c_str(), version);
+            if (!augmentation.empty() && augmentation[0] == 'z') {
+                cie.augmented = true;
+                const uint64_t size = in.uleb();
+                Stream data{in.p, in.p, in.p + size, "__eh_frame augmentation"};
+                for (char c : augmentation.substr(1)) {
+                    if (c == 'R')
+                        cie.pointerEncoding = data.byte();
+                    else
+                        refuse("%s: CIE augmentation \"%s\", which this runner does not handle",
+                               path_.c_str(), augmentation.c_str());
+                }
+                in.p += size;
+            } else if (!augmentation.empty()) {
+                refuse("%s: CIE augmentation \"%s\"", path_.c_str(), augmentation.c_str());
+            }
+            cies.push_back(cie);
+        } else { // an FDE: its CIE, the range, augmentation data
+            const uint64_t ciePos = pos + 4 - id;
+            auto cie = std::find_if(cies.begin(), cies.end(),
+                                    [&](const Cie& c) { return c.offset == ciePos; });
+            if (cie == cies.end())
+                refuse("%s: FDE at offset %llu names no earlier CIE", path_.c_str(),
+                       (unsigned long long)pos);
+            const unsigned sizes[16] = {kMachoArch.pointerSize, 0, 2, 4, 8, 0, 0, 0, 0, 0, 2, 4, 8};
+            const unsigned size = sizes[cie->pointerEncoding & 0x0f];
+            if (!size)
+                refuse("%s: FDE pointer encoding 0x%02x", path_.c_str(), cie->pointerEncoding);
+            in.p += 2 * size;
+            if (cie->augmented)
+                in.p += in.uleb();
+        }
+        // The call-frame instructions, to the end of the entry.
+        while (!in.done()) {
+            uint8_t* op = const_cast<uint8_t*>(in.p);
+            const uint8_t b = in.byte();
+            switch (b & 0xc0) {
+            case 0x40: // DW_CFA_advance_loc
+                continue;
+            case 0x80: // DW_CFA_offset: register in the low six bits
+            case 0xc0: // DW_CFA_restore
+                *op = (uint8_t)((b & 0xc0) | kMachoArch.unwindRegister(b & 0x3f));
+                ++renumbered;
+                if ((b & 0xc0) == 0x80)
+                    in.uleb();
+                continue;
+            }
+            switch (b) {
+            case 0x00: // DW_CFA_nop
+            case 0x0a: // DW_CFA_remember_state
+            case 0x0b: // DW_CFA_restore_state
+                break;
+            case 0x02: // DW_CFA_advance_loc1, 2, 4
+            case 0x03:
+            case 0x04:
+                in.p += b == 0x02 ? 1 : b == 0x03 ? 2 : 4;
+                break;
+            case 0x0e: // DW_CFA_def_cfa_offset
+            case 0x2e: // DW_CFA_GNU_args_size
+                in.uleb();
+                break;
+            case 0x13: // DW_CFA_def_cfa_offset_sf
+                in.sleb();
+                break;
+            case 0x06: // DW_CFA_restore_extended, undefined, same_value, def_cfa_register
+            case 0x07:
+            case 0x08:
+            case 0x0d:
+                renumber(const_cast<uint8_t*>(in.p));
+                in.uleb();
+                ++renumbered;
+                break;
+            case 0x05: // DW_CFA_offset_extended, def_cfa, val_offset: register, ULEB128
+            case 0x0c:
+            case 0x14:
+            case 0x2f:
+                renumber(const_cast<uint8_t*>(in.p));
+                in.uleb();
+                in.uleb();
+                ++renumbered;
+                break;
+            case 0x11: // DW_CFA_offset_extended_sf, def_cfa_sf, val_offset_sf: register, SLEB128
+            case 0x12:
+            case 0x15:
+                renumber(const_cast<uint8_t*>(in.p));
+                in.uleb();
+                in.sleb();
+                ++renumbered;
+                break;
+            case 0x09: // DW_CFA_register: two registers
+                renumber(const_cast<uint8_t*>(in.p));
+                in.uleb();
+                renumber(const_cast<uint8_t*>(in.p));
+                in.uleb();
+                ++renumbered;
+                break;
+            default:
+                refuse("%s: call-frame instruction 0x%02x at __eh_frame offset %zu, which this "
+                       "runner does not handle",
+                       path_.c_str(), b, (size_t)(op - table));
+            }
+        }
+        pos += 4 + length;
+    }
+    std::printf("unwind: %s __eh_frame renumbered for this machine's unwinder (%d register "
+                "operands)\n",
+                kMachoArch.name, renumbered);
 }
 
 void MachoBundle::protect()

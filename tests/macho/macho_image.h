@@ -78,6 +78,7 @@ class MachoBundle
     void rebase(bool oldLinkerStubSlide);
     void bind();
     void checkStubs() const;
+    void renumberUnwindRegisters();
     void protect();
 
     const uint8_t* fileAt(uint64_t offset, uint64_t size) const;
