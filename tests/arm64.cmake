@@ -59,13 +59,21 @@ set(KESPAR_MEXMACA64_LIBS
   @rpath/libmex.dylib=$<TARGET_FILE:mex>
   /usr/lib/libSystem.B.dylib=)
 add_test(NAME macos_arm64_run COMMAND macho_run ${KESPAR_MEXMACA64} ${KESPAR_MEXMACA64_LIBS})
-# The runner binds the arm64 bundle by its own lazy-bind information: with two
-# names exchanged there, the rows that need either function fail.
-add_test(NAME macos_arm64_fixture_lazy_names_swapped
-  COMMAND ${CMAKE_COMMAND}
-          "-DMUTATE=${CMAKE_CROSSCOMPILING_EMULATOR};$<TARGET_FILE:macho_mutate>"
-          "-DRUNNER=${CMAKE_CROSSCOMPILING_EMULATOR};$<TARGET_FILE:macho_run>"
-          -DMODULE=${KESPAR_MEXMACA64} -DFIXTURE=${CMAKE_CURRENT_BINARY_DIR}/lazy_names_swapped.mexmaca64
-          "-DMUTATION=lazy-names;_mxIsDouble;_mxIsSparse" "-DLIBS=${KESPAR_MEXMACA64_LIBS}"
-          "-DEXPECT=FAILED row: raised \"x must be a vector \\(double, non-sparse\\).\""
-          -P ${CMAKE_CURRENT_SOURCE_DIR}/macho/check_fixture.cmake)
+# Broken copies: with two names exchanged in the lazy-bind information, the
+# rows that need either function fail (the runner binds the arm64 bundle by
+# that information); with __unwind_info saying nothing, the runner finds no
+# frame for _mexFunction (its frames come from there alone).
+function(macho_arm64_fixture name expect)
+  add_test(NAME macos_arm64_fixture_${name}
+    COMMAND ${CMAKE_COMMAND}
+            "-DMUTATE=${CMAKE_CROSSCOMPILING_EMULATOR};$<TARGET_FILE:macho_mutate>"
+            "-DRUNNER=${CMAKE_CROSSCOMPILING_EMULATOR};$<TARGET_FILE:macho_run>"
+            -DMODULE=${KESPAR_MEXMACA64} -DFIXTURE=${CMAKE_CURRENT_BINARY_DIR}/${name}.mexmaca64
+            "-DMUTATION=${ARGN}" "-DLIBS=${KESPAR_MEXMACA64_LIBS}" "-DEXPECT=${expect}"
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/macho/check_fixture.cmake)
+endfunction()
+macho_arm64_fixture(lazy_names_swapped
+  "FAILED row: raised \"x must be a vector \\(double, non-sparse\\).\""
+  lazy-names _mxIsDouble _mxIsSparse)
+macho_arm64_fixture(no_unwind_info "refused: .*the unwinder finds no frame for _mexFunction"
+  unwind-none)
