@@ -65,21 +65,21 @@ struct Reader {
     const uint8_t* data;
     size_t size;
 
+    template <class T> T get(size_t at) const
+    {
+        if (at > size || size - at < sizeof(T))
+            refuse("a field at " + std::to_string(at) + " lies past the section's end");
+        T v;
+        std::memcpy(&v, data + at, sizeof v);
+        return v;
+    }
     uint32_t u32(size_t at) const
     {
-        if (at > size || size - at < 4)
-            refuse("a field at " + std::to_string(at) + " lies past the section's end");
-        uint32_t v;
-        std::memcpy(&v, data + at, 4);
-        return v;
+        return get<uint32_t>(at);
     }
     uint16_t u16(size_t at) const
     {
-        if (at > size || size - at < 2)
-            refuse("a field at " + std::to_string(at) + " lies past the section's end");
-        uint16_t v;
-        std::memcpy(&v, data + at, 2);
-        return v;
+        return get<uint16_t>(at);
     }
 };
 
