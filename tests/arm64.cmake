@@ -3,6 +3,7 @@
 # fused instruction; the same source compiled with contraction allowed has
 # some, so the check can fail and the flag is what keeps the bits.
 find_program(KESPAR_LLVM_OBJDUMP llvm-objdump-14 REQUIRED)
+find_program(KESPAR_LLVM_NM llvm-nm-14 REQUIRED)
 add_library(tv1d_contracted OBJECT ${PROJECT_SOURCE_DIR}/kernel/TV1D_denoise.cpp)
 target_include_directories(tv1d_contracted PRIVATE ${PROJECT_SOURCE_DIR}/kernel)
 target_compile_options(tv1d_contracted PRIVATE -ffp-contract=fast)
@@ -19,13 +20,16 @@ add_test(NAME kernel_contracted_fuses
 if(NOT KESPAR_MEXMACA64)
   return()
 endif()
-# kespar.mexmaca64, from the nested build (gateway/CMakeLists.txt): its tables,
-# no fused instruction in its kernel object or its code, and its signature.
-set(KESPAR_MEXMACA64 ${KESPAR_MEXMACA64_DIR}/gateway/kespar.mexmaca64)
+# kespar.mexmaca64, from the nested build (gateway/CMakeLists.txt): its tables
+# (the host operations imported under their 32-bit-size names, as mex.cmake
+# lists them), no fused instruction in its kernel object or its code, and its
+# signature.
+set(KESPAR_MEXMACA64_FILE ${KESPAR_MEXMACA64_DIR}/gateway/kespar.mexmaca64)
 add_test(NAME macos_arm64_bundle
-  COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${KESPAR_LLVM_OBJDUMP} -DMODULE=${KESPAR_MEXMACA64}
+  COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${KESPAR_LLVM_OBJDUMP} -DMODULE=${KESPAR_MEXMACA64_FILE}
           "-DDYLIBS=/usr/lib/libSystem.B.dylib;@rpath/libmex.dylib;@rpath/libmx.dylib"
           -DCPU=ARM64 -DMINOS=11.0 -DVERSION_COMMAND=LC_BUILD_VERSION
+          -DNM=${KESPAR_LLVM_NM} "-DHOST_OPERATIONS=${KESPAR_HOST_OPERATIONS}"
           -P ${CMAKE_CURRENT_SOURCE_DIR}/check_macho_bundle.cmake)
 
 # The control for Mach-O: the kernel compiled for the bundle's target with
@@ -38,7 +42,7 @@ add_custom_command(OUTPUT ${KESPAR_CONTRACTED_MACHO}
   DEPENDS ${PROJECT_SOURCE_DIR}/kernel/TV1D_denoise.cpp)
 add_custom_target(tv1d_contracted_macho ALL DEPENDS ${KESPAR_CONTRACTED_MACHO})
 add_test(NAME macos_arm64_unfused
-  COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${KESPAR_LLVM_OBJDUMP} -DFUSED=OFF -DFILES=${KESPAR_MEXMACA64}
+  COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${KESPAR_LLVM_OBJDUMP} -DFUSED=OFF -DFILES=${KESPAR_MEXMACA64_FILE}
           -DOBJECTS_LIST=${KESPAR_MEXMACA64_DIR}/kespar_mexmaca64.objects
           -P ${CMAKE_CURRENT_SOURCE_DIR}/check_fused.cmake)
 add_test(NAME macos_arm64_contracted_fuses
@@ -48,7 +52,7 @@ add_test(NAME macos_arm64_contracted_fuses
 # The signature check, run on the bundle and on damaged copies of it.
 add_executable(macho_signature_test macho_signature_test.cpp macho_signature.cpp sha256.cpp)
 target_link_libraries(macho_signature_test PRIVATE GTest::gtest)
-add_test(NAME macos_arm64_signature COMMAND macho_signature_test ${KESPAR_MEXMACA64})
+add_test(NAME macos_arm64_signature COMMAND macho_signature_test ${KESPAR_MEXMACA64_FILE})
 
 # The bundle runs: the Mach-O runner, built here for Linux arm64, loads it over
 # the stand-in host under the emulator and runs the gateway table (with the
@@ -58,7 +62,7 @@ set(KESPAR_MEXMACA64_LIBS
   @rpath/libmx.dylib=$<TARGET_FILE:mx>
   @rpath/libmex.dylib=$<TARGET_FILE:mex>
   /usr/lib/libSystem.B.dylib=)
-add_test(NAME macos_arm64_run COMMAND macho_run ${KESPAR_MEXMACA64} ${KESPAR_MEXMACA64_LIBS})
+add_test(NAME macos_arm64_run COMMAND macho_run ${KESPAR_MEXMACA64_FILE} ${KESPAR_MEXMACA64_LIBS})
 # Broken copies: with two names exchanged in the lazy-bind information, the
 # rows that need either function fail (the runner binds the arm64 bundle by
 # that information); with __unwind_info saying nothing, the runner finds no
@@ -68,7 +72,7 @@ function(macho_arm64_fixture name expect)
     COMMAND ${CMAKE_COMMAND}
             "-DMUTATE=${CMAKE_CROSSCOMPILING_EMULATOR};$<TARGET_FILE:macho_mutate>"
             "-DRUNNER=${CMAKE_CROSSCOMPILING_EMULATOR};$<TARGET_FILE:macho_run>"
-            -DMODULE=${KESPAR_MEXMACA64} -DFIXTURE=${CMAKE_CURRENT_BINARY_DIR}/${name}.mexmaca64
+            -DMODULE=${KESPAR_MEXMACA64_FILE} -DFIXTURE=${CMAKE_CURRENT_BINARY_DIR}/${name}.mexmaca64
             "-DMUTATION=${ARGN}" "-DLIBS=${KESPAR_MEXMACA64_LIBS}" "-DEXPECT=${expect}"
             -P ${CMAKE_CURRENT_SOURCE_DIR}/macho/check_fixture.cmake)
 endfunction()

@@ -2,9 +2,10 @@
 # as llvm-objdump names it) that exports _mexFunction alone, loads exactly the
 # libraries DYLIBS (sorted install names: the host's libraries and the system
 # library), and gives macOS MINOS as its minimum system version in the load
-# command VERSION_COMMAND (LC_VERSION_MIN_MACOSX or LC_BUILD_VERSION). An arm64
-# bundle must also leave x18 alone (Apple's platform register) and carry a
-# code signature.
+# command VERSION_COMMAND (LC_VERSION_MIN_MACOSX or LC_BUILD_VERSION). With NM
+# and HOST_OPERATIONS (<library>:<name> each) given, it must import exactly
+# those and the loader's binder. An arm64 bundle must also leave x18 alone
+# (Apple's platform register) and carry a code signature.
 function(objdump out)
   execute_process(COMMAND ${OBJDUMP} --macho ${ARGN} ${MODULE} OUTPUT_VARIABLE text
                   COMMAND_ERROR_IS_FATAL ANY)
@@ -32,6 +33,19 @@ list(TRANSFORM dylibs REPLACE "^\n\t([^\n]+) \\(compatibility version .*" "\\1")
 list(SORT dylibs)
 if(NOT dylibs STREQUAL DYLIBS)
   message(FATAL_ERROR "dylibs: ${dylibs}; expected ${DYLIBS}")
+endif()
+
+if(HOST_OPERATIONS)
+  execute_process(COMMAND ${NM} -u ${MODULE} OUTPUT_VARIABLE text COMMAND_ERROR_IS_FATAL ANY)
+  string(REGEX MATCHALL "[^\n]+" imports "${text}")
+  list(SORT imports)
+  set(expected ${HOST_OPERATIONS})
+  list(TRANSFORM expected REPLACE "^[^:]*:" "_")
+  list(APPEND expected dyld_stub_binder)
+  list(SORT expected)
+  if(NOT imports STREQUAL expected)
+    message(FATAL_ERROR "imports: ${imports}; expected ${expected}")
+  endif()
 endif()
 
 objdump(commands --private-headers)
@@ -64,4 +78,5 @@ endif()
 # Which form of dynamic-linker information the loader has to read.
 string(REGEX MATCHALL "cmd LC_DYLD_[A-Z_]+" dyld "${commands}")
 list(TRANSFORM dyld REPLACE "cmd " "")
-message(STATUS "exports: ${exports}; dylibs: ${dylibs}; minimum macOS ${MINOS}; ${dyld}")
+list(LENGTH imports nimports)
+message(STATUS "exports: ${exports}; dylibs: ${dylibs}; ${nimports} imports; minimum macOS ${MINOS}; ${dyld}")
