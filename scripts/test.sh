@@ -24,11 +24,13 @@ run_preset macos
 need_packages g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest wine64
 run_preset windows
 
-# Linux arm64: the kernel's tests, the gateway table and the module checks,
-# cross-built with clang-14 against Debian's arm64 cross libraries and run
-# under qemu-aarch64. (Not g++-aarch64-linux-gnu: it cannot be installed beside
-# g++-multilib.)
-need_packages clang-14 lld-14 llvm-14 googletest qemu-user libc6-dev-arm64-cross libstdc++-12-dev-arm64-cross
+# arm64: the kernel's tests, the gateway table and the module checks,
+# cross-built for Linux arm64 with clang-14 against Debian's arm64 cross
+# libraries and run under qemu-aarch64 (not g++-aarch64-linux-gnu: it cannot
+# be installed beside g++-multilib); and kespar.mexmaca64, linked by lld-15,
+# inspected, its signature checked, and run there through the Mach-O runner.
+need_packages clang-14 lld-14 lld-15 llvm-14 googletest qemu-user libc6-dev-arm64-cross \
+    libstdc++-12-dev-arm64-cross
 run_preset arm64
 
 # The packages users install, both built by the one packaging command; the
