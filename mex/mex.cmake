@@ -1,8 +1,9 @@
 # The host's MEX interface as the shipped modules see it: the header they
 # compile against, the host operations they import and from which library, and
-# the link-time stand-ins for the host's libraries that the cross builds make
-# from that list (Windows import libraries, macOS text stubs). Nothing here is
-# linked into a module or runs in one.
+# what the cross builds make from that list to link against where the host's
+# libraries are not at hand (Windows import libraries, macOS text stubs). These
+# only tell the linker what the host provides; nothing of them goes into a
+# module.
 set(KESPAR_MEX_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 # mex.h, for every module build but Octave's (which has its own).

@@ -11,6 +11,7 @@
 // lazy pointer leads to the stub-helper entry that would have bound it.
 #include "macho_image.h"
 
+#include "compact_unwind.h"
 #include "macho_arch.h"
 
 #include <algorithm>
@@ -43,6 +44,7 @@ namespace
 // Mach-O constants, under their names in the file format's description.
 const uint32_t MH_MAGIC = 0xfeedface, MH_MAGIC_64 = 0xfeedfacf;
 const uint32_t MH_BUNDLE = 8;
+const uint32_t CPU_TYPE_ARM64 = 0x0100000c;
 const uint32_t MH_DYLDLINK = 0x4, MH_SPLIT_SEGS = 0x20, MH_TWOLEVEL = 0x80, MH_FORCE_FLAT = 0x100;
 
 const uint32_t LC_REQ_DYLD = 0x80000000;
@@ -214,6 +216,8 @@ MachoBundle::~MachoBundle()
 {
     if (ehFrame_)
         __deregister_frame(ehFrame_);
+    if (!compactFrames_.empty())
+        __deregister_frame(compactFrames_.data());
     if (base_)
         munmap(base_, span_);
 }
@@ -1218,37 +1222,62 @@ void* MachoBundle::exported(const std::string& name) const
 
 void MachoBundle::registerUnwindInfo()
 {
-    const Section* eh = section("__TEXT", "__eh_frame");
-    if (!eh)
-        refuse("%s: no __TEXT,__eh_frame; libgcc's unwinder reads nothing else", path_.c_str());
-    // The 10.5 unwinder walks the section by its size: its entries must fill
-    // it exactly.
-    if (macos105_) {
-        uint64_t pos = 0;
-        while (pos + 4 <= eh->size) {
-            const uint32_t length = get<uint32_t>(at(eh->addr + pos, 4, false));
-            if (length == 0 || length == 0xffffffff || length > eh->size - pos - 4)
-                break;
-            pos += 4 + length;
-        }
-        if (pos != eh->size)
-            refuse("%s: the entries of __eh_frame end at offset %llu of its %llu bytes",
-                   path_.c_str(), (unsigned long long)pos, (unsigned long long)eh->size);
-    }
-    // The unwinder reads the table up to an entry of length 0.
-    if (get<uint32_t>(at(eh->addr + eh->size, 4, false)) != 0)
-        refuse("%s: no zero word after __eh_frame to end the table", path_.c_str());
-    ehFrame_ = at(eh->addr, eh->size, false);
-    __register_frame(ehFrame_);
-
-    // Each function's return addresses must find the frame description that
-    // begins at the function, or an error thrown through it ends the program.
     const Segment* text = nullptr;
     for (const Segment& s : segments_)
         if (s.name == "__TEXT")
             text = &s;
     if (!text || !functionStartsSize_)
         refuse("%s: no __TEXT segment or no LC_FUNCTION_STARTS", path_.c_str());
+
+    // arm64: lld writes the frames of the functions it can encode compactly
+    // to __unwind_info alone, which libgcc's unwinder does not read; they are
+    // written out as .eh_frame (compact_unwind.cpp) and registered. Entries
+    // that refer to __eh_frame are left to it.
+    const Section* eh = section("__TEXT", "__eh_frame");
+    const Section* compact = section("__TEXT", "__unwind_info");
+    std::string source = "__eh_frame";
+    size_t inEhFrame = 0;
+    if (compact && kMachoArch.cputype == CPU_TYPE_ARM64) {
+        CompactFrames frames =
+            arm64FramesFromUnwindInfo(at(compact->addr, compact->size, false), compact->size,
+                                      (uintptr_t)at(text->vmaddr, 1, false));
+        compactFrames_ = std::move(frames.ehFrame);
+        __register_frame(compactFrames_.data());
+        inEhFrame = frames.inEhFrame;
+        source = "__unwind_info written out as .eh_frame (" + std::to_string(frames.functions) +
+                 " functions)";
+        if (eh)
+            source += " and __eh_frame";
+    }
+    if (eh) {
+        // The 10.5 unwinder walks the section by its size: its entries must
+        // fill it exactly.
+        if (macos105_) {
+            uint64_t pos = 0;
+            while (pos + 4 <= eh->size) {
+                const uint32_t length = get<uint32_t>(at(eh->addr + pos, 4, false));
+                if (length == 0 || length == 0xffffffff || length > eh->size - pos - 4)
+                    break;
+                pos += 4 + length;
+            }
+            if (pos != eh->size)
+                refuse("%s: the entries of __eh_frame end at offset %llu of its %llu bytes",
+                       path_.c_str(), (unsigned long long)pos, (unsigned long long)eh->size);
+        }
+        // The unwinder reads the table up to an entry of length 0.
+        if (get<uint32_t>(at(eh->addr + eh->size, 4, false)) != 0)
+            refuse("%s: no zero word after __eh_frame to end the table", path_.c_str());
+        ehFrame_ = at(eh->addr, eh->size, false);
+        __register_frame(ehFrame_);
+    } else if (compactFrames_.empty()) {
+        refuse("%s: no __TEXT,__eh_frame; libgcc's unwinder reads nothing else", path_.c_str());
+    } else if (inEhFrame) {
+        refuse("%s: %zu functions' frames are in __eh_frame, which is missing", path_.c_str(),
+               inEhFrame);
+    }
+
+    // Each function's return addresses must find the frame description that
+    // begins at the function, or an error thrown through it ends the program.
     Stream in{nullptr, nullptr, nullptr, "function starts"};
     in.begin = in.p = fileAt(functionStartsOff_, functionStartsSize_);
     in.end = in.p + functionStartsSize_;
@@ -1278,6 +1307,6 @@ void MachoBundle::registerUnwindInfo()
                    (unsigned long long)start, covers);
         }
     }
-    std::printf("unwind: __eh_frame registered; each of the %d functions has its own frame\n",
-                functions);
+    std::printf("unwind: %s registered; each of the %d functions has its own frame\n",
+                source.c_str(), functions);
 }

@@ -43,7 +43,8 @@ class MachoBundle
     // The address of an exported symbol, looked up in the export trie.
     void* exported(const std::string& name) const;
 
-    // Registers __TEXT,__eh_frame with the C++ unwinder and checks that the
+    // Registers __TEXT,__eh_frame with the C++ unwinder (on arm64, also
+    // __TEXT,__unwind_info written out in that form) and checks that the
     // unwinder finds, for each function of LC_FUNCTION_STARTS, the frame
     // description that begins there.
     void registerUnwindInfo();
@@ -123,6 +124,7 @@ class MachoBundle
     intptr_t slide_ = 0;
     std::vector<uint64_t> rebased_, bound_; // pointer addresses, unslid
     void* ehFrame_ = nullptr;
+    std::vector<uint8_t> compactFrames_; // arm64 __unwind_info as .eh_frame
 };
 
 #endif

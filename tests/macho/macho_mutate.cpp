@@ -8,6 +8,8 @@
 //                                            becomes a run of none)
 //   macho_mutate IN OUT install-name OLD NEW a library's install name changed
 //                                            (NEW no longer than OLD)
+//   macho_mutate IN OUT unwind-none          every common encoding of
+//                                            __unwind_info set to 0 (none)
 //   macho_mutate IN OUT copy                 nothing changed
 //
 // Each edit keeps every size and offset of the file, so that nothing else
@@ -132,13 +134,35 @@ void installName(const std::string& from, const std::string& to)
     fail("no library " + from);
 }
 
+// The file offset of section sectname of segment segname (64-bit files).
+size_t sectionOffset(const char* segname, const char* sectname)
+{
+    for (size_t c : commands(0x19)) // LC_SEGMENT_64
+        for (uint32_t i = 0, n = u32(c + 64); i < n; ++i) {
+            const char* header = reinterpret_cast<const char*>(file.data() + c + 72 + 80 * i);
+            if (std::strncmp(header, sectname, 16) == 0 &&
+                std::strncmp(header + 16, segname, 16) == 0)
+                return u32(c + 72 + 80 * i + 48);
+        }
+    fail(std::string("no ") + segname + "," + sectname);
+}
+
+void unwindNone()
+{
+    const size_t info = sectionOffset("__TEXT", "__unwind_info");
+    const size_t common = info + u32(info + 4), count = u32(info + 8);
+    if (count == 0 || common + 4 * count > file.size())
+        fail("no common encodings");
+    std::memset(file.data() + common, 0, 4 * count);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 4)
         fail("usage: macho_mutate IN OUT names bind|lazy-bind A B | drop-rebase | install-name OLD "
-             "NEW | copy");
+             "NEW | unwind-none | copy");
     std::ifstream in(argv[1], std::ios::binary);
     file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     const std::string what = argv[3];
@@ -150,6 +174,8 @@ int main(int argc, char** argv)
         dropRebase();
     else if (what == "install-name" && argc == 6)
         installName(argv[4], argv[5]);
+    else if (what == "unwind-none" && argc == 4)
+        unwindNone();
     else
         fail("unknown mutation " + what);
     std::ofstream out(argv[2], std::ios::binary);
