@@ -449,7 +449,7 @@ void MachoBundle::parse(const MachoLoadOptions& options)
     if (!haveDyldInfo_ && !macos105_)
         refuse("%s: no LC_DYLD_INFO_ONLY or LC_DYLD_INFO", path_.c_str());
     // Current loaders reject classic relocations beside LC_DYLD_INFO_ONLY,
-    // and read none beside LC_DYLD_INFO.
+    // and accept them beside LC_DYLD_INFO.
     if (dyldInfoOnly_ && (nextrel_ || nlocrel_))
         refuse("%s: classic relocation entries (%u external, %u local) beside "
                "LC_DYLD_INFO_ONLY",
