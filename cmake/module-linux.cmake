@@ -1,8 +1,8 @@
-# kespar.mexa64: the module for MATLAB's Linux x86-64 host, built against the
-# stand-in host's mex.h and libraries. It exports mexFunction alone.
+# kespar.mexa64: the module for MATLAB's Linux x86-64 host, built against
+# mex/mex.h and linked against the stand-in host's libraries, of which it keeps
+# only the names. It exports mexFunction alone.
 add_library(kespar_mexa64 MODULE ${PROJECT_SOURCE_DIR}/gateway/kespar.cpp)
-target_link_libraries(kespar_mexa64 PRIVATE tv1d mx mex)
-set(KESPAR_EXPORT_MAP ${PROJECT_SOURCE_DIR}/gateway/mexFunction.map)
+target_link_libraries(kespar_mexa64 PRIVATE tv1d kespar_mex_api mx mex)
 set_target_properties(kespar_mexa64 PROPERTIES
   OUTPUT_NAME kespar PREFIX "" SUFFIX ".mexa64"
   CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
@@ -12,5 +12,8 @@ set_target_properties(kespar_mexa64 PROPERTIES
 target_link_options(kespar_mexa64 PRIVATE
   -Wl,--version-script=${KESPAR_EXPORT_MAP} -Wl,--as-needed -Wl,--no-undefined)
 
-# GNU Octave on Linux loads its own build of the module.
-include(${PROJECT_SOURCE_DIR}/cmake/module-octave.cmake)
+# GNU Octave on Linux loads its own build of the module, made against the
+# installed Octave, so not in a cross build.
+if(NOT CMAKE_CROSSCOMPILING)
+  include(${PROJECT_SOURCE_DIR}/cmake/module-octave.cmake)
+endif()
