@@ -1,8 +1,8 @@
-# kespar.mexa64: the module for MATLAB's Linux x86-64 host, built against the
-# stand-in host's mex.h and libraries. It exports mexFunction alone.
+# kespar.mexa64: the module for MATLAB's Linux x86-64 host, built against
+# mex/mex.h and linked against the stand-in host's libraries, of which it keeps
+# only the names. It exports mexFunction alone.
 add_library(kespar_mexa64 MODULE ${PROJECT_SOURCE_DIR}/gateway/kespar.cpp)
-target_link_libraries(kespar_mexa64 PRIVATE tv1d mx mex)
-set(KESPAR_EXPORT_MAP ${PROJECT_SOURCE_DIR}/gateway/mexFunction.map)
+target_link_libraries(kespar_mexa64 PRIVATE tv1d kespar_mex_api mx mex)
 set_target_properties(kespar_mexa64 PROPERTIES
   OUTPUT_NAME kespar PREFIX "" SUFFIX ".mexa64"
   CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON

@@ -4,7 +4,8 @@
 # the loading module (@loader_path), plus the system library.
 #
 # Cross-built (cmake/macos-x86_64.cmake): the x86-64 bundle is linked by
-# ld64.lld against the project's own text stubs in cmake/macos/, and the i386
+# ld64.lld against text stubs made from the list of host operations
+# (kespar_macos_stubs, mex/mex.cmake), and the i386
 # objects are compiled in a nested build (cmake/macos-i386.cmake) and only
 # compiled, since no linker here makes a sound i386 bundle.
 #
@@ -13,8 +14,8 @@
 # bundle is linked by Apple's linker against the host's real libraries in
 # MATLAB_ROOT/bin/maci or bin/maci64, and their references are rewritten to
 # @loader_path afterwards.
-set(KESPAR_MACOS_DIR ${PROJECT_SOURCE_DIR}/cmake/macos)
-set(KESPAR_EXPORT_LIST ${KESPAR_MACOS_DIR}/mexFunction.exp)
+set(KESPAR_MACOS_HOST_LIBS libmx libmex libmat)
+set(KESPAR_MACOS_INSTALL_PREFIX @loader_path/)
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   set(KESPAR_MEX_SUFFIX .mexmaci)
   set(KESPAR_MATLAB_ARCH maci)
@@ -27,8 +28,7 @@ if(CMAKE_CROSSCOMPILING AND CMAKE_SIZEOF_VOID_P EQUAL 4)
   # The i386 gateway object; the kernel is tv1d's. Their paths are listed for
   # the checks of the enclosing build.
   add_library(kespar_mexmaci_objects OBJECT ${PROJECT_SOURCE_DIR}/gateway/kespar.cpp)
-  target_include_directories(kespar_mexmaci_objects PRIVATE ${PROJECT_SOURCE_DIR}/host)
-  target_link_libraries(kespar_mexmaci_objects PRIVATE tv1d)
+  target_link_libraries(kespar_mexmaci_objects PRIVATE tv1d kespar_mex_api)
   set_target_properties(kespar_mexmaci_objects PROPERTIES
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/kespar_mexmaci.objects
@@ -37,8 +37,7 @@ if(CMAKE_CROSSCOMPILING AND CMAKE_SIZEOF_VOID_P EQUAL 4)
 endif()
 
 add_library(kespar_module MODULE ${PROJECT_SOURCE_DIR}/gateway/kespar.cpp)
-target_include_directories(kespar_module PRIVATE ${PROJECT_SOURCE_DIR}/host)
-target_link_libraries(kespar_module PRIVATE tv1d)
+target_link_libraries(kespar_module PRIVATE tv1d kespar_mex_api)
 set_target_properties(kespar_module PROPERTIES
   OUTPUT_NAME kespar PREFIX "" SUFFIX ${KESPAR_MEX_SUFFIX}
   CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
@@ -48,10 +47,8 @@ set_target_properties(kespar_module PROPERTIES
 target_link_options(kespar_module PRIVATE LINKER:-exported_symbols_list,${KESPAR_EXPORT_LIST})
 
 if(CMAKE_CROSSCOMPILING)
-  set(KESPAR_MACOS_STUBS
-    ${KESPAR_MACOS_DIR}/libmx.tbd ${KESPAR_MACOS_DIR}/libmex.tbd
-    ${KESPAR_MACOS_DIR}/libmat.tbd ${KESPAR_MACOS_DIR}/libSystem.tbd)
-  target_link_libraries(kespar_module PRIVATE ${KESPAR_MACOS_STUBS})
+  kespar_macos_stubs(kespar_module TARGET x86_64-macos INSTALL_PREFIX ${KESPAR_MACOS_INSTALL_PREFIX}
+                     LIBRARIES ${KESPAR_MACOS_HOST_LIBS})
   target_link_options(kespar_module PRIVATE LINKER:-platform_version,macos,10.5,10.5)
 
   include(ExternalProject)
@@ -66,7 +63,8 @@ if(CMAKE_CROSSCOMPILING)
       "The i386 objects of kespar.mexmaci, listed by the nested build")
 else()
   set(MATLAB_ROOT "" CACHE PATH "MATLAB installation whose libmx, libmex and libmat to link")
-  foreach(lib mx mex mat)
+  foreach(library IN LISTS KESPAR_MACOS_HOST_LIBS)
+    string(REGEX REPLACE "^lib" "" lib ${library})
     find_library(KESPAR_LIB${lib} ${lib} PATHS ${MATLAB_ROOT}/bin/${KESPAR_MATLAB_ARCH}
                  NO_DEFAULT_PATH REQUIRED)
     target_link_libraries(kespar_module PRIVATE ${KESPAR_LIB${lib}})
@@ -75,7 +73,7 @@ else()
                     COMMAND_ERROR_IS_FATAL ANY)
     string(REGEX REPLACE "^[^\n]*\n([^\n]*).*" "\\1" id "${id}")
     add_custom_command(TARGET kespar_module POST_BUILD
-      COMMAND install_name_tool -change ${id} @loader_path/lib${lib}.dylib
+      COMMAND install_name_tool -change ${id} ${KESPAR_MACOS_INSTALL_PREFIX}${library}.dylib
               $<TARGET_FILE:kespar_module>)
   endforeach()
 endif()

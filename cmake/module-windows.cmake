@@ -1,25 +1,15 @@
 # kespar.mexw64: the module for MATLAB's Windows x86-64 host. A DLL that exports
 # mexFunction alone and imports the host operations from libmx.dll and
 # libmex.dll. The host's DLLs are not on a build machine: the module links
-# against import libraries made from the project's own .def files, so it can
-# import nothing the host does not provide.
-set(KESPAR_IMPORT_LIBS "")
-foreach(lib libmx libmex)
-  set(def ${PROJECT_SOURCE_DIR}/host/${lib}.def)
-  set(implib ${CMAKE_CURRENT_BINARY_DIR}/${lib}.def.a)
-  add_custom_command(OUTPUT ${implib}
-    COMMAND ${KESPAR_DLLTOOL} --input-def ${def} --output-lib ${implib}
-    DEPENDS ${def}
-    COMMENT "Import library for ${lib}.dll")
-  list(APPEND KESPAR_IMPORT_LIBS ${implib})
-endforeach()
+# against import libraries made from the list of host operations
+# (mex/mex.cmake), so it can import nothing the host does not provide.
+kespar_windows_import_libs(KESPAR_IMPORT_LIBS)
 add_custom_target(kespar_import_libs DEPENDS ${KESPAR_IMPORT_LIBS})
 
 add_library(kespar_mexw64 MODULE ${PROJECT_SOURCE_DIR}/gateway/kespar.cpp)
 add_dependencies(kespar_mexw64 kespar_import_libs)
-# The stand-in's mex.h only: the stand-in's libraries are not linked here.
-target_include_directories(kespar_mexw64 PRIVATE ${PROJECT_SOURCE_DIR}/host)
-target_link_libraries(kespar_mexw64 PRIVATE tv1d ${KESPAR_IMPORT_LIBS})
+# The stand-in's libraries are not linked here.
+target_link_libraries(kespar_mexw64 PRIVATE tv1d kespar_mex_api ${KESPAR_IMPORT_LIBS})
 set_target_properties(kespar_mexw64 PROPERTIES
   OUTPUT_NAME kespar PREFIX "" SUFFIX ".mexw64"
   LINK_DEPENDS "${KESPAR_IMPORT_LIBS}")

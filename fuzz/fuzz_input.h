@@ -5,7 +5,7 @@
 // patterns (the tests' helpers), and a check that names its line and aborts,
 // which libFuzzer reports.
 
-#include "../tests/bits.h"
+#include "bits.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -10,11 +10,11 @@
 // ulps apart); in the even modes each sample starts with a tag byte (raw bits,
 // base + k ulps, small integer times the scale, or a special value).
 
-#include "../tests/counted_kernel.h"
-#include "../tests/optimality.h"
-#include "../tests/reference_walk.h"
 #include "TV1D_denoise.h"
+#include "counted_kernel.h"
 #include "fuzz_input.h"
+#include "optimality.h"
+#include "reference_walk.h"
 
 #include <algorithm>
 #include <cfloat>

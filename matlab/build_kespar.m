@@ -1,9 +1,10 @@
 function build_kespar(outdir)
 %BUILD_KESPAR  Compile the kespar module with the host's own mex command.
-%   BUILD_KESPAR compiles gateway/kespar.cpp and kernel/TV1D_denoise.cpp into
-%   the kespar module for the running host (kespar.mex in GNU Octave;
-%   kespar.mexa64, kespar.mexw64 or kespar.mexmaci64 in MATLAB) and puts it
-%   in the folder of this file, beside kespar.m and its help text.
+%   BUILD_KESPAR compiles kespar.cpp and TV1D_denoise.cpp (in src/ beside
+%   this file, or in gateway/ and kernel/ of the repository) into the kespar
+%   module for the running host (kespar.mex in GNU Octave; kespar.mexa64,
+%   kespar.mexw64 or kespar.mexmaci64 in MATLAB) and puts it in the folder of
+%   this file, beside kespar.m and its help text.
 %
 %   BUILD_KESPAR(OUTDIR) puts the module and a copy of kespar.m in OUTDIR.
 %
@@ -18,7 +19,6 @@ function build_kespar(outdir)
 %       y = kespar(randn(1, 1000), 1000, 2);
 
 here = fileparts(mfilename('fullpath'));
-root = fileparts(here);
 if nargin < 1
     outdir = here;
 end
@@ -26,9 +26,20 @@ if ~exist(outdir, 'dir')
     mkdir(outdir);
 end
 
-sources = {fullfile(root, 'gateway', 'kespar.cpp'), ...
-           fullfile(root, 'kernel', 'TV1D_denoise.cpp')};
-include = ['-I' fullfile(root, 'kernel')];
+% The release archive has the sources and the export list in src/ beside
+% this file; the repository has them in gateway/, kernel/ and mex/ beside its
+% folder matlab/.
+if exist(fullfile(here, 'src'), 'dir')
+    [gateway, kernel, api] = deal(fullfile(here, 'src'));
+else
+    root = fileparts(here);
+    gateway = fullfile(root, 'gateway');
+    kernel = fullfile(root, 'kernel');
+    api = fullfile(root, 'mex');
+end
+sources = {fullfile(gateway, 'kespar.cpp'), fullfile(kernel, 'TV1D_denoise.cpp')};
+include = ['-I' kernel];
+exports = fullfile(api, 'mexFunction.map');
 fpflags = '-ffp-contract=off -fno-fast-math';
 if any(strcmp(computer('arch'), {'maci', 'glnx86', 'win32'}))
     fpflags = [fpflags ' -msse2 -mfpmath=sse'];
@@ -42,7 +53,7 @@ if exist('OCTAVE_VERSION', 'builtin')
     setenv('CXXFLAGS', [strtrim(mkoctfile('-p', 'CXXFLAGS')) ' ' fpflags]);
     args = [{include, '-o', fullfile(outdir, ['kespar.' mexext()])}, sources];
     if isunix() && ~ismac()
-        args{end+1} = ['-Wl,--version-script=' fullfile(root, 'gateway', 'mexFunction.map')];
+        args{end+1} = ['-Wl,--version-script=' exports];
     end
     mex(args{:});
 else

@@ -5,8 +5,9 @@ cd "$(dirname "$0")/.."
 . scripts/lib.sh
 
 need_packages cmake ninja-build g++ libgtest-dev libbenchmark-dev
-# GNU Octave: the Octave build of the module and its tests in Octave itself.
-need_packages octave octave-dev
+# GNU Octave: the Octave build of the module and its tests in Octave itself;
+# make builds the Octave package when pkg install installs it.
+need_packages octave octave-dev make
 
 run_preset default
 run_preset sanitize
@@ -19,6 +20,13 @@ run_preset macos
 # programs (no display); /usr/lib/wine/wine64 is called directly.
 need_packages g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest wine64
 run_preset windows
+
+# The packages users install, both built by the one packaging command; the
+# MATLAB archive unpacked and its modules run (the default preset's tests
+# install the Octave package).
+need_packages unzip
+bash scripts/package.sh
+bash tests/packages/matlab_archive.sh
 
 # The benchmark is not a test; it is only built, so that it keeps building.
 echo "== bench: build only"

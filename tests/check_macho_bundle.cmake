@@ -1,6 +1,6 @@
 # Fails unless MODULE is an x86-64 Mach-O bundle for macOS 10.5 or later that
-# exports _mexFunction alone and loads exactly libmx, libmex and libmat from
-# @loader_path and the system library.
+# exports _mexFunction alone and loads exactly the libraries DYLIBS (sorted
+# install names: the host's libraries and the system library).
 function(objdump out)
   execute_process(COMMAND ${OBJDUMP} --macho ${ARGN} ${MODULE} OUTPUT_VARIABLE text
                   COMMAND_ERROR_IS_FATAL ANY)
@@ -26,10 +26,8 @@ objdump(used --dylibs-used)
 string(REGEX MATCHALL "\n\t[^\n]+ \\(compatibility version [^\n]+" dylibs "${used}")
 list(TRANSFORM dylibs REPLACE "^\n\t([^\n]+) \\(compatibility version .*" "\\1")
 list(SORT dylibs)
-set(expected /usr/lib/libSystem.B.dylib @loader_path/libmat.dylib @loader_path/libmex.dylib
-             @loader_path/libmx.dylib)
-if(NOT dylibs STREQUAL expected)
-  message(FATAL_ERROR "dylibs: ${dylibs}; expected ${expected}")
+if(NOT dylibs STREQUAL DYLIBS)
+  message(FATAL_ERROR "dylibs: ${dylibs}; expected ${DYLIBS}")
 endif()
 
 objdump(commands --private-headers)

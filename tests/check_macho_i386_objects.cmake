@@ -1,7 +1,7 @@
 # Fails unless the i386 objects listed in OBJECTS_LIST (the gateway's and the
 # kernel's) do their double arithmetic in SSE2, the kernel without any x87
-# instruction, leave only the host operations undefined, and define
-# _mexFunction as their only global symbol.
+# instruction, leave only the host operations undefined (HOST_OPERATIONS,
+# <library>:<name> each), and define _mexFunction as their only global symbol.
 cmake_minimum_required(VERSION 3.25)
 
 file(READ ${OBJECTS_LIST} objects)
@@ -71,8 +71,9 @@ list(TRANSFORM hidden REPLACE "^.* " "")
 list(REMOVE_ITEM undefined ${globals} ${hidden})
 list(REMOVE_DUPLICATES undefined)
 list(SORT undefined)
-set(host _mexErrMsgTxt _mxCreateDoubleMatrix_700 _mxGetM _mxGetN _mxGetNumberOfDimensions_700
-         _mxGetNumberOfElements _mxGetPr _mxGetScalar _mxIsComplex _mxIsDouble _mxIsSparse)
+set(host ${HOST_OPERATIONS})
+list(TRANSFORM host REPLACE "^[^:]*:" "_")
+list(SORT host)
 if(NOT undefined STREQUAL host)
   message(FATAL_ERROR "undefined: ${undefined}; expected the host operations ${host}")
 endif()

@@ -1,13 +1,14 @@
 # Fails unless the DLL MODULE exports mexFunction alone and imports exactly the
-# host operations kespar calls from libmx.dll and libmex.dll, and otherwise only
-# from the system's run-time DLLs. OBJDUMP is the cross tool chain's objdump.
+# host operations kespar calls (HOST_OPERATIONS, <library>:<name> each) from the
+# host's DLLs, and otherwise only from the system's run-time DLLs. OBJDUMP is
+# the cross tool chain's objdump.
 cmake_minimum_required(VERSION 3.25)
 
-set(expected_imports
-  libmx.dll:mxCreateDoubleMatrix_700 libmx.dll:mxGetM libmx.dll:mxGetN
-  libmx.dll:mxGetNumberOfDimensions_700 libmx.dll:mxGetNumberOfElements libmx.dll:mxGetPr
-  libmx.dll:mxGetScalar libmx.dll:mxIsComplex libmx.dll:mxIsDouble libmx.dll:mxIsSparse
-  libmex.dll:mexErrMsgTxt)
+set(expected_imports ${HOST_OPERATIONS})
+list(TRANSFORM expected_imports REPLACE "^([^:]+):" "\\1.dll:")
+set(host_dlls ${HOST_OPERATIONS})
+list(TRANSFORM host_dlls REPLACE ":.*" ".dll")
+list(REMOVE_DUPLICATES host_dlls)
 set(system_dlls kernel32.dll msvcrt.dll)
 
 execute_process(COMMAND ${OBJDUMP} -p ${MODULE} OUTPUT_VARIABLE dump COMMAND_ERROR_IS_FATAL ANY)
@@ -31,11 +32,8 @@ foreach(line IN LISTS lines)
     set(section imports)
     set(dll "${CMAKE_MATCH_1}")
     string(TOLOWER "${dll}" dll_lower)
-    if(NOT dll_lower MATCHES "^libmx\\.dll$|^libmex\\.dll$")
-      list(FIND system_dlls "${dll_lower}" known)
-      if(known EQUAL -1)
-        list(APPEND other_dlls "${dll}")
-      endif()
+    if(NOT dll_lower IN_LIST host_dlls AND NOT dll_lower IN_LIST system_dlls)
+      list(APPEND other_dlls "${dll}")
     endif()
   elseif(line STREQUAL "")
     set(section "")
@@ -43,7 +41,7 @@ foreach(line IN LISTS lines)
     list(APPEND exports "${CMAKE_MATCH_1}")
   elseif(section STREQUAL "imports" AND line MATCHES "^[ \t]*[0-9a-f]+[ \t]+[0-9]+[ \t]+(.+)$")
     set(name "${CMAKE_MATCH_1}")
-    if(dll_lower MATCHES "^libmx\\.dll$|^libmex\\.dll$")
+    if(dll_lower IN_LIST host_dlls)
       list(APPEND host_imports "${dll_lower}:${name}")
     endif()
   endif()

@@ -12,22 +12,20 @@ add_subdirectory(${KESPAR_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_F
 # The kernel tests, as on the build machine: the listed values, the seeded
 # walk, the bounds, the skip test's stress set with the checked build, the
 # worst case and many threads.
-add_executable(kernel_tests kernel_values_test.cpp kernel_walk_test.cpp kernel_bounds_test.cpp kernel_skip_test.cpp kernel_accuracy_test.cpp
-                            counted_kernel.cpp checked_kernel.cpp reference_walk.cpp)
-add_executable(worst_case_test worst_case_test.cpp counted_kernel.cpp)
+add_executable(kernel_tests kernel_values_test.cpp kernel_walk_test.cpp kernel_bounds_test.cpp kernel_skip_test.cpp
+                            kernel_accuracy_test.cpp)
+add_executable(worst_case_test worst_case_test.cpp)
 add_executable(kernel_threads_test kernel_threads_test.cpp)
 foreach(test kernel_tests worst_case_test kernel_threads_test)
-  target_link_libraries(${test} PRIVATE tv1d gtest_main)
+  target_link_libraries(${test} PRIVATE kespar_test_support gtest_main)
   target_compile_options(${test} PRIVATE -ffp-contract=off)
 endforeach()
 
-add_library(corpus STATIC corpus.cpp)
-target_link_libraries(corpus PUBLIC kespar_fp)
 add_executable(bits_digest bits_digest.cpp)
-target_link_libraries(bits_digest PRIVATE tv1d corpus)
+target_link_libraries(bits_digest PRIVATE kespar_test_support)
 
 add_executable(gateway_tests gateway_main.cpp gateway_table.cpp gateway_corpus.cpp)
-target_link_libraries(gateway_tests PRIVATE tv1d corpus mx mex)
+target_link_libraries(gateway_tests PRIVATE kespar_test_support mx mex)
 add_dependencies(gateway_tests kespar_mexw64)
 
 # The build machine's kernel and its corpus digest, the reference of the
@@ -79,4 +77,5 @@ set_tests_properties(kernel_tests PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
 
 add_test(NAME module_tables
   COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DMODULE=$<TARGET_FILE:kespar_mexw64>
+          "-DHOST_OPERATIONS=${KESPAR_HOST_OPERATIONS}"
           -P ${CMAKE_CURRENT_SOURCE_DIR}/check_pe_module.cmake)

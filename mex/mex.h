@@ -1,10 +1,11 @@
-#ifndef KESPAR_HOST_MEX_H
-#define KESPAR_HOST_MEX_H
+#ifndef KESPAR_MEX_H
+#define KESPAR_MEX_H
 
-/* The project's stand-in for the MEX host's interface: the host operations that
- * kespar's gateway calls, with 32-bit array sizes (the _700 entry points), as a
- * host built for 32-bit array dimensions provides them. Written for building
- * and testing where no MATLAB is installed; it never ships in a module. */
+/* The MEX host's interface as kespar's modules see it: the host operations that
+ * the gateway calls, with 32-bit array sizes (the _700 entry points), as a host
+ * built for 32-bit array dimensions provides them, and the module's entry
+ * point. The project's own writing, so that the modules build where no MATLAB
+ * is installed; mex.cmake lists the same operations for the link. */
 
 #include <stddef.h>
 
