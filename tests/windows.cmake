@@ -54,12 +54,7 @@ add_test(NAME kernel_tests COMMAND kernel_tests)
 add_test(NAME worst_case COMMAND worst_case_test)
 add_test(NAME kernel_threads COMMAND kernel_threads_test)
 
-set(KESPAR_DIGEST_REFERENCE ${CMAKE_CURRENT_BINARY_DIR}/digest_reference.txt)
-set(KESPAR_CHECK_DIGEST ${CMAKE_COMMAND} -DREFERENCE=${KESPAR_DIGEST_REFERENCE} -P
-    ${CMAKE_CURRENT_SOURCE_DIR}/check_digest.cmake --)
-add_test(NAME digest_reference
-  COMMAND ${CMAKE_COMMAND} -DREFERENCE=${KESPAR_DIGEST_REFERENCE} -DWRITE=ON -P
-          ${CMAKE_CURRENT_SOURCE_DIR}/check_digest.cmake -- ${KESPAR_NATIVE_DIGEST})
+add_test(NAME digest_reference COMMAND ${KESPAR_WRITE_DIGEST} ${KESPAR_NATIVE_DIGEST})
 set_tests_properties(digest_reference PROPERTIES FIXTURES_SETUP digest_reference)
 add_test(NAME digest_kernel
   COMMAND ${KESPAR_CHECK_DIGEST} ${KESPAR_WINE} run $<TARGET_FILE:bits_digest>)
