@@ -27,8 +27,11 @@ set(CMAKE_OSX_DEPLOYMENT_TARGET ${KESPAR_MACOS_MIN})
 set(CMAKE_OSX_SYSROOT "")
 set(CMAKE_OSX_ARCHITECTURES "")
 
-# The compiler flags reach the link line too, where the include flags mean nothing.
-set(CMAKE_CXX_FLAGS_INIT "-nostdlibinc -nostdinc++")
+# -fno-plt: the host's functions are called through non-lazy pointers bound at
+# load, not through stubs and lazily bound pointers, which the 10.5 loader
+# cannot bind (see cmake/module-macos.cmake). The compiler flags reach the
+# link line too, where the include flags mean nothing.
+set(CMAKE_CXX_FLAGS_INIT "-nostdlibinc -nostdinc++ -fno-plt")
 find_program(KESPAR_LD64 ld64.lld-15 REQUIRED)
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "--ld-path=${KESPAR_LD64} -nostdlib -Wno-unused-command-line-argument")
 

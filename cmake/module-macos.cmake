@@ -11,8 +11,9 @@
 # Cross-built (cmake/macos-x86_64.cmake, cmake/macos-arm64.cmake): a bundle is
 # linked by ld64.lld against text stubs made from the list of host operations
 # (kespar_macos_stubs, mex/mex.cmake); the x86-64 build also compiles the i386
-# objects in a nested build (cmake/macos-i386.cmake), only compiled, since no
-# linker here makes a sound i386 bundle.
+# objects in a nested build (cmake/macos-i386.cmake). No linker here makes a
+# sound i386 bundle: the shipped one is linked on a Mac, and the tests run the
+# objects in a bundle that LLVM 13's old linker makes.
 #
 # On a Mac (no toolchain file; CMAKE_OSX_ARCHITECTURES i386, x86_64 or arm64,
 # CMAKE_OSX_DEPLOYMENT_TARGET 10.5 or 11.0, MATLAB_ROOT the MATLAB
@@ -100,12 +101,23 @@ kespar_macos_bundle(kespar_module kespar)
 
 if(CMAKE_CROSSCOMPILING)
   if(KESPAR_MACOS_ARCH STREQUAL "arm64")
-    # The kernel's object, listed for the checks of the enclosing build.
+    # The kernel's object, listed for the checks of the enclosing build. The
+    # 10.5 rewrite below is for the x86 bundles: the signed arm64 one is left
+    # as linked.
     file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/kespar_mexmaca64.objects
          CONTENT "$<TARGET_OBJECTS:tv1d>\n")
     return()
   endif()
 
+  # For the 10.5 loader: LC_DYLD_INFO_ONLY becomes LC_DYLD_INFO, which that
+  # loader ignores. Compiled with -fno-plt (cmake/macos-clang.cmake), the
+  # bundle has no stubs and no lazy pointers, and nothing to rebase: what the
+  # 10.5 loader then reads, the indirect symbol table's non-lazy pointers by
+  # two-level ordinal, binds every host function.
+  add_custom_command(TARGET kespar_module POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DMODULE=$<TARGET_FILE:kespar_module>
+            -P ${PROJECT_SOURCE_DIR}/cmake/macos-dyld-info.cmake
+    VERBATIM)
   include(ExternalProject)
   ExternalProject_Add(kespar_mexmaci_i386
     SOURCE_DIR ${PROJECT_SOURCE_DIR}

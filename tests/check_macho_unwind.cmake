@@ -4,6 +4,8 @@
 # one, and every entry of __unwind_info, when there is one, names a function
 # and, in DWARF mode, that function's frame description. An error that the
 # host throws through a frame without its description ends the host.
+# With TILED, as the 10.5 unwinder needs, which reads __eh_frame alone and
+# walks it by its size: the entries also fill the section exactly.
 # OBJDUMP and DWARFDUMP are llvm-objdump and llvm-dwarfdump.
 cmake_minimum_required(VERSION 3.25)
 
@@ -86,6 +88,26 @@ foreach(f IN LISTS fdes)
   list(APPEND covered ${begin})
   list(APPEND fde_offsets "${offset}:${begin}")
 endforeach()
+
+if(TILED)
+  string(REGEX MATCHALL "\n[0-9a-f]+ [0-9a-f]+ [0-9a-f]+ (CIE|FDE)" entries "${frames}")
+  set(end 0)
+  foreach(e IN LISTS entries)
+    string(REGEX MATCH "\n([0-9a-f]+) ([0-9a-f]+) " _ "${e}")
+    math(EXPR offset "0x${CMAKE_MATCH_1}")
+    if(NOT offset EQUAL end)
+      hex(h ${end})
+      string(APPEND failures "__eh_frame: a gap or overlap at offset ${h}\n")
+    endif()
+    math(EXPR end "${offset} + 0x${CMAKE_MATCH_2} + 4")
+  endforeach()
+  if(NOT sections MATCHES "\n +[0-9]+ __eh_frame +([0-9a-f]+) ")
+    string(APPEND failures "no __eh_frame section\n")
+  elseif(NOT end EQUAL 0x${CMAKE_MATCH_1})
+    hex(h ${end})
+    string(APPEND failures "__eh_frame: its entries end at ${h}, the section at 0x${CMAKE_MATCH_1}\n")
+  endif()
+endif()
 
 foreach(f IN LISTS functions)
   if(NOT f IN_LIST covered)

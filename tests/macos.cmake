@@ -75,10 +75,13 @@ add_test(NAME macos_i386_unwind
   COMMAND ${KESPAR_CHECK_UNWIND} -DMODULE=${KESPAR_I386_BUNDLE}
           -P ${CMAKE_CURRENT_SOURCE_DIR}/check_macho_unwind.cmake)
 
-# The bundle as ld64.lld-14 linked it before: both the unwind check and the
-# runner must find that no frame description covers _mexFunction.
+# The bundle as it was linked before, by ld64.lld-14, with stubs and lazy
+# pointers, and without the post-link step: both the unwind check and the
+# runner must find that no frame description covers _mexFunction, and the
+# 10.5 checks must fail on it.
 find_program(KESPAR_LD64_14 ld64.lld-14 REQUIRED)
 kespar_macos_bundle(kespar_lld14 kespar-lld14)
+target_compile_options(kespar_lld14 PRIVATE -fplt)
 target_link_options(kespar_lld14 PRIVATE --ld-path=${KESPAR_LD64_14})
 add_test(NAME macos_lld14_unwind_fails
   COMMAND ${KESPAR_CHECK_UNWIND} -DMODULE=$<TARGET_FILE:kespar_lld14>
@@ -90,20 +93,66 @@ set_tests_properties(macos_lld14_unwind_fails PROPERTIES
 set_tests_properties(macos_lld14_run_refused PROPERTIES
   PASS_REGULAR_EXPRESSION "refused: .*the unwinder finds no frame for _mexFunction")
 
-# Broken copies of the bundle, each caught by the runner: two bound functions
-# exchanged, a lazy pointer left unslid, a library under another name.
+# The 10.5 loader's rules (tests/check_macho_10_5.cmake), and the runner
+# loading as that loader does: the shipped bundle passes both, and the one
+# linked as before fails.
+set(KESPAR_CHECK_10_5 ${KESPAR_CHECK_UNWIND} -DNM=${KESPAR_LLVM_NM})
+add_test(NAME macos_x86_64_10_5_rules
+  COMMAND ${KESPAR_CHECK_10_5} -DMODULE=$<TARGET_FILE:kespar_module>
+          "-DHOST_OPERATIONS=${KESPAR_HOST_OPERATIONS}"
+          -DLINKED=$<TARGET_FILE:kespar_module>.linked
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/check_macho_10_5.cmake)
+add_test(NAME macos_x86_64_run_10_5
+  COMMAND ${KESPAR_RUNNER} --macos-10.5 $<TARGET_FILE:kespar_module> ${KESPAR_RUNNER_LIBS})
+add_test(NAME macos_lld14_10_5_rules_fail
+  COMMAND ${KESPAR_CHECK_10_5} -DMODULE=$<TARGET_FILE:kespar_lld14>
+          "-DHOST_OPERATIONS=${KESPAR_HOST_OPERATIONS}"
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/check_macho_10_5.cmake)
+add_test(NAME macos_lld14_run_10_5_refused
+  COMMAND ${KESPAR_RUNNER} --macos-10.5 $<TARGET_FILE:kespar_lld14> ${KESPAR_RUNNER_LIBS})
+set_tests_properties(macos_lld14_10_5_rules_fail PROPERTIES PASS_REGULAR_EXPRESSION
+  "load command 0x80000022: marked as required.*dyld_stub_binder: libSystem exports no such symbol.*no frame description covers _mexFunction")
+set_tests_properties(macos_lld14_run_10_5_refused PROPERTIES PASS_REGULAR_EXPRESSION
+  "refused: .*load command 0x80000022 is marked as required and unknown to the 10.5 loader")
+
+# Broken copies, each caught by the runner: two bound functions exchanged (the
+# table fails), a library under another name, a lazy pointer left unslid; and
+# the bundle linked as before, with the post-link step, loaded as 10.5 would.
 set(KESPAR_MUTATE ${CMAKE_BINARY_DIR}/runner/tests/macho/macho_mutate)
-function(macho_fixture name expect)
+# macho_fixture(<name> RUNNER x86_64|i386 BUNDLE <file> [OPTIONS <runner option>...]
+#               [POST_LINK] EXPECT <output> MUTATION <mutation>...)
+function(macho_fixture name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "POST_LINK" "RUNNER;BUNDLE;EXPECT" "OPTIONS;MUTATION")
+  set(run ${KESPAR_RUNNER})
+  set(libs ${KESPAR_RUNNER_LIBS})
+  set(suffix .mexmaci64)
+  if(arg_RUNNER STREQUAL "i386")
+    set(run ${KESPAR_RUNNER_I386})
+    set(libs ${KESPAR_RUNNER_I386_LIBS})
+    set(suffix .mexmaci)
+  endif()
+  set(post_link "")
+  if(arg_POST_LINK)
+    set(post_link -DPOST_LINK=${PROJECT_SOURCE_DIR}/cmake/macos-dyld-info.cmake)
+  endif()
   add_test(NAME macos_fixture_${name}
-    COMMAND ${CMAKE_COMMAND} -DMUTATE=${KESPAR_MUTATE} -DRUNNER=${KESPAR_RUNNER}
-            -DMODULE=$<TARGET_FILE:kespar_module> -DFIXTURE=${CMAKE_CURRENT_BINARY_DIR}/${name}.mexmaci64
-            "-DMUTATION=${ARGN}" "-DLIBS=${KESPAR_RUNNER_LIBS}" "-DEXPECT=${expect}"
+    COMMAND ${CMAKE_COMMAND} -DMUTATE=${KESPAR_MUTATE} -DRUNNER=${run} -DMODULE=${arg_BUNDLE}
+            -DFIXTURE=${CMAKE_CURRENT_BINARY_DIR}/${name}${suffix} "-DMUTATION=${arg_MUTATION}"
+            "-DRUNNER_OPTIONS=${arg_OPTIONS}" "-DLIBS=${libs}" "-DEXPECT=${arg_EXPECT}" ${post_link}
             -P ${CMAKE_CURRENT_SOURCE_DIR}/macho/check_fixture.cmake)
 endfunction()
-macho_fixture(lazy_names_swapped
-  "FAILED row: raised \"x must be a vector \\(double, non-sparse\\).\""
-  lazy-names _mxIsDouble _mxIsSparse)
-macho_fixture(rebase_dropped "refused: .*lazy pointer .* its rebase is missing" drop-rebase)
-macho_fixture(wrong_install_name
-  "refused: .*loads @rpath/libmx.dylib, which is not among the required install names"
-  install-name @loader_path/libmx.dylib @rpath/libmx.dylib)
+set(KESPAR_VECTOR_REFUSED "FAILED row: raised \"x must be a vector \\(double, non-sparse\\).\"")
+macho_fixture(bind_names_swapped RUNNER x86_64 BUNDLE $<TARGET_FILE:kespar_module>
+  EXPECT ${KESPAR_VECTOR_REFUSED} MUTATION names bind _mxIsDouble _mxIsSparse)
+macho_fixture(wrong_install_name RUNNER x86_64 BUNDLE $<TARGET_FILE:kespar_module>
+  EXPECT "refused: .*loads @rpath/libmx.dylib, which is not among the required install names"
+  MUTATION install-name @loader_path/libmx.dylib @rpath/libmx.dylib)
+macho_fixture(lazy_names_swapped RUNNER i386 BUNDLE ${KESPAR_I386_BUNDLE}
+  OPTIONS --old-linker-stub-slide EXPECT ${KESPAR_VECTOR_REFUSED}
+  MUTATION names lazy-bind _mxIsDouble _mxIsSparse)
+macho_fixture(rebase_dropped RUNNER i386 BUNDLE ${KESPAR_I386_BUNDLE}
+  OPTIONS --old-linker-stub-slide EXPECT "refused: .*lazy pointer .* its rebase is missing"
+  MUTATION drop-rebase)
+macho_fixture(lld14_as_10_5 RUNNER x86_64 BUNDLE $<TARGET_FILE:kespar_lld14> POST_LINK
+  OPTIONS --macos-10.5 EXPECT "refused: .*/usr/lib/libSystem.B.dylib does not define dyld_stub_binder"
+  MUTATION copy)

@@ -45,7 +45,7 @@ namespace
 const uint32_t MH_MAGIC = 0xfeedface, MH_MAGIC_64 = 0xfeedfacf;
 const uint32_t MH_BUNDLE = 8;
 const uint32_t CPU_TYPE_ARM64 = 0x0100000c;
-const uint32_t MH_DYLDLINK = 0x4, MH_TWOLEVEL = 0x80, MH_FORCE_FLAT = 0x100;
+const uint32_t MH_DYLDLINK = 0x4, MH_SPLIT_SEGS = 0x20, MH_TWOLEVEL = 0x80, MH_FORCE_FLAT = 0x100;
 
 const uint32_t LC_REQ_DYLD = 0x80000000;
 const uint32_t LC_SEGMENT = 0x1, LC_SYMTAB = 0x2, LC_DYSYMTAB = 0xb, LC_LOAD_DYLIB = 0xc,
@@ -55,9 +55,18 @@ const uint32_t LC_SEGMENT = 0x1, LC_SYMTAB = 0x2, LC_DYSYMTAB = 0xb, LC_LOAD_DYL
                LC_FUNCTION_STARTS = 0x26, LC_DATA_IN_CODE = 0x29, LC_SOURCE_VERSION = 0x2a,
                LC_BUILD_VERSION = 0x32;
 
+// The commands that the 10.5 loader reads or knows to skip.
+bool knownTo105(uint32_t cmd)
+{
+    return cmd == LC_SEGMENT || cmd == LC_SEGMENT_64 || cmd == LC_SYMTAB || cmd == LC_DYSYMTAB ||
+           cmd == LC_LOAD_DYLIB || cmd == LC_UUID || cmd == LC_CODE_SIGNATURE || cmd == LC_RPATH;
+}
+
 const uint32_t SECTION_TYPE = 0xff;
 const uint32_t S_NON_LAZY_SYMBOL_POINTERS = 6, S_LAZY_SYMBOL_POINTERS = 7, S_SYMBOL_STUBS = 8;
 const uint32_t INDIRECT_SYMBOL_LOCAL = 0x80000000, INDIRECT_SYMBOL_ABS = 0x40000000;
+const uint8_t N_EXT = 0x01, N_TYPE = 0x0e, N_UNDF = 0x0, N_SECT = 0xe;
+const uint16_t N_WEAK_REF = 0x40;
 
 const uint8_t REBASE_TYPE_POINTER = 1;
 const uint8_t BIND_TYPE_POINTER = 1;
@@ -188,10 +197,16 @@ MachoBundle::MachoBundle(const std::string& path, const MachoLoadOptions& option
     if (!in)
         refuse("%s: cannot be read", path.c_str());
     file_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    macos105_ = options.macos105;
     parse(options);
     map();
-    rebase(options.oldLinkerStubSlide);
-    bind();
+    if (macos105_) {
+        rebaseFromLocalRelocations();
+        bindThroughIndirectSymbols();
+    } else {
+        rebase(options.oldLinkerStubSlide);
+        bind();
+    }
     checkStubs();
     renumberUnwindRegisters();
     protect();
@@ -250,9 +265,25 @@ void MachoBundle::parse(const MachoLoadOptions& options)
         if (cmdsize < 8 || cmdsize > sizeofcmds - pos || cmdsize % 4)
             refuse("%s: load command %u has size %u", path_.c_str(), i, cmdsize);
         pos += cmdsize;
+        auto need = [&](uint32_t size) {
+            if (cmdsize < size)
+                refuse("%s: load command 0x%x of %u bytes, shorter than its fields", path_.c_str(),
+                       cmd, cmdsize);
+        };
+        if (macos105_ && !knownTo105(cmd)) {
+            if (cmd & LC_REQ_DYLD)
+                refuse("%s: load command 0x%x is marked as required and unknown to the 10.5 "
+                       "loader, which refuses the file",
+                       path_.c_str(), cmd);
+            // Ignored by that loader; the function list still serves the
+            // runner's own unwind check.
+            if (cmd != LC_FUNCTION_STARTS)
+                continue;
+        }
         switch (cmd) {
         case LC_SEGMENT:
         case LC_SEGMENT_64: {
+            need(is64 ? 72 : 56);
             if ((cmd == LC_SEGMENT_64) != is64)
                 refuse("%s: segment command 0x%x in a %d-bit file", path_.c_str(), cmd,
                        is64 ? 64 : 32);
@@ -341,20 +372,25 @@ void MachoBundle::parse(const MachoLoadOptions& options)
             break;
         }
         case LC_SYMTAB:
+            need(24);
             symoff = get<uint32_t>(c + 8);
             nsyms = get<uint32_t>(c + 12);
             stroff = get<uint32_t>(c + 16);
             strsize = get<uint32_t>(c + 20);
             break;
         case LC_DYSYMTAB:
+            need(80);
+            iextdefsym_ = get<uint32_t>(c + 16);
+            nextdefsym_ = get<uint32_t>(c + 20);
             indirectoff = get<uint32_t>(c + 56);
             nindirect = get<uint32_t>(c + 60);
-            if (get<uint32_t>(c + 68) || get<uint32_t>(c + 76))
-                refuse("%s: classic relocation entries (%u external, %u local) beside "
-                       "LC_DYLD_INFO_ONLY",
-                       path_.c_str(), get<uint32_t>(c + 68), get<uint32_t>(c + 76));
+            extreloff_ = get<uint32_t>(c + 64);
+            nextrel_ = get<uint32_t>(c + 68);
+            locreloff_ = get<uint32_t>(c + 72);
+            nlocrel_ = get<uint32_t>(c + 76);
             break;
         case LC_LOAD_DYLIB: {
+            need(24);
             const uint32_t nameOff = get<uint32_t>(c + 8);
             if (nameOff >= cmdsize)
                 refuse("%s: LC_LOAD_DYLIB name outside the command", path_.c_str());
@@ -366,7 +402,9 @@ void MachoBundle::parse(const MachoLoadOptions& options)
         case LC_DYLD_INFO_ONLY:
             if (haveDyldInfo_)
                 refuse("%s: two dynamic-linker information commands", path_.c_str());
+            need(48);
             haveDyldInfo_ = true;
+            dyldInfoOnly_ = cmd == LC_DYLD_INFO_ONLY;
             rebaseOff_ = get<uint32_t>(c + 8);
             rebaseSize_ = get<uint32_t>(c + 12);
             bindOff_ = get<uint32_t>(c + 16);
@@ -379,6 +417,7 @@ void MachoBundle::parse(const MachoLoadOptions& options)
             exportSize_ = get<uint32_t>(c + 44);
             break;
         case LC_FUNCTION_STARTS:
+            need(16);
             functionStartsOff_ = get<uint32_t>(c + 8);
             functionStartsSize_ = get<uint32_t>(c + 12);
             break;
@@ -397,8 +436,14 @@ void MachoBundle::parse(const MachoLoadOptions& options)
                    (cmd & LC_REQ_DYLD) ? " (marked as required for the loader)" : "");
         }
     }
-    if (!haveDyldInfo_)
-        refuse("%s: no LC_DYLD_INFO_ONLY", path_.c_str());
+    if (!haveDyldInfo_ && !macos105_)
+        refuse("%s: no LC_DYLD_INFO_ONLY or LC_DYLD_INFO", path_.c_str());
+    // Current loaders reject classic relocations beside LC_DYLD_INFO_ONLY,
+    // and read none beside LC_DYLD_INFO.
+    if (dyldInfoOnly_ && (nextrel_ || nlocrel_))
+        refuse("%s: classic relocation entries (%u external, %u local) beside "
+               "LC_DYLD_INFO_ONLY",
+               path_.c_str(), nextrel_, nlocrel_);
     if (segments_.empty())
         refuse("%s: no segments", path_.c_str());
 
@@ -753,11 +798,12 @@ uintptr_t MachoBundle::resolve(int64_t ordinal, const std::string& name, bool we
         refuse("%s: %s is bound by library ordinal %lld, not to one of its %zu libraries",
                path_.c_str(), name.c_str(), (long long)ordinal, dylibs_.size());
     const Dylib& d = dylibs_[ordinal - 1];
-    if (d.installName == kSystemLibrary && name == "dyld_stub_binder")
+    if (d.installName == kSystemLibrary && name == "dyld_stub_binder" && !macos105_)
         return (uintptr_t)&lazyBinderReached;
     if (!d.handle)
-        refuse("%s: %s is imported from %s, which provides nothing here", path_.c_str(),
-               name.c_str(), d.installName.c_str());
+        refuse("%s: %s does not define %s (nothing is bound from it here%s)", path_.c_str(),
+               d.installName.c_str(), name.c_str(),
+               d.installName == kSystemLibrary ? "; 10.5's has no dyld_stub_binder" : "");
     if (name.size() < 2 || name[0] != '_')
         refuse("%s: %s from %s is no C function's symbol", path_.c_str(), name.c_str(),
                d.installName.c_str());
@@ -845,6 +891,87 @@ void MachoBundle::bind()
                        (i & INDIRECT_SYMBOL_LOCAL) ? "rebased" : "bound");
         }
     }
+}
+
+// 10.5: local relocations only, each a pointer-sized absolute address of the
+// image (X86_64_RELOC_UNSIGNED, GENERIC_RELOC_VANILLA: type 0), counted from
+// the first segment, or from the first writable one in a 64-bit or
+// split-segment image.
+void MachoBundle::rebaseFromLocalRelocations()
+{
+    if (nextrel_)
+        refuse("%s: %u external relocations, which this runner does not handle", path_.c_str(),
+               nextrel_);
+    uint64_t base = segments_[0].vmaddr;
+    if (kMachoArch.pointerSize == 8 || (flags_ & MH_SPLIT_SEGS)) {
+        auto writable = std::find_if(segments_.begin(), segments_.end(), [](const Segment& s) {
+            return (s.initprot & VM_PROT_WRITE) != 0;
+        });
+        if (writable == segments_.end())
+            refuse("%s: no writable segment", path_.c_str());
+        base = writable->vmaddr;
+    }
+    const uint8_t* r = fileAt(locreloff_, (uint64_t)nlocrel_ * 8);
+    const uint32_t length = kMachoArch.pointerSize == 8 ? 3 : 2;
+    for (uint32_t k = 0; k < nlocrel_; ++k, r += 8) {
+        const uint32_t address = get<uint32_t>(r), info = get<uint32_t>(r + 4);
+        const bool pcrel = (info >> 24) & 1, external = (info >> 27) & 1;
+        if ((address & 0x80000000) || pcrel || external || ((info >> 25) & 3) != length ||
+            (info >> 28) != 0)
+            refuse("%s: local relocation %u (0x%08x 0x%08x) is no absolute pointer", path_.c_str(),
+                   k, address, info);
+        const uint64_t at = base + address;
+        storePointer(at, loadPointer(at) + (uintptr_t)slide_);
+        rebased_.push_back(at);
+    }
+}
+
+// 10.5: each non-lazy symbol pointer bound through its indirect-table entry,
+// in the library of its symbol's two-level ordinal; lazy pointers left as
+// they are.
+void MachoBundle::bindThroughIndirectSymbols()
+{
+    int bound = 0, lazy = 0;
+    for (const Section& s : sections_) {
+        const uint32_t type = s.flags & SECTION_TYPE;
+        if (type == S_LAZY_SYMBOL_POINTERS)
+            lazy += (int)(s.size / kMachoArch.pointerSize);
+        if (type != S_NON_LAZY_SYMBOL_POINTERS)
+            continue;
+        for (uint64_t k = 0; k < s.size / kMachoArch.pointerSize; ++k) {
+            const uint64_t address = s.addr + k * kMachoArch.pointerSize;
+            if (s.reserved1 + k >= indirect_.size())
+                refuse("%s: %s has no indirect-table entry", path_.c_str(),
+                       describe(address).c_str());
+            const uint32_t i = indirect_[s.reserved1 + k];
+            if (i & INDIRECT_SYMBOL_LOCAL) {
+                if (std::find(rebased_.begin(), rebased_.end(), address) == rebased_.end())
+                    refuse("%s: symbol pointer %s holds a local address and has no local "
+                           "relocation: the 10.5 loader leaves it unslid",
+                           path_.c_str(), describe(address).c_str());
+                continue;
+            }
+            if (i == INDIRECT_SYMBOL_ABS)
+                continue;
+            if (i >= symbols_.size())
+                refuse("%s: %s names symbol %u of %zu", path_.c_str(), describe(address).c_str(), i,
+                       symbols_.size());
+            const Symbol& sym = symbols_[i];
+            if (!(sym.type & N_EXT) || (sym.type & N_TYPE) != N_UNDF)
+                refuse("%s: %s names %s, which is no undefined external symbol", path_.c_str(),
+                       describe(address).c_str(), sym.name.c_str());
+            const int ordinal = (sym.desc >> 8) & 0xff;
+            if (ordinal == 0 || ordinal >= 0xfe) // this image, the program, flat lookup
+                refuse("%s: %s has library ordinal %d, not one of the bundle's libraries",
+                       path_.c_str(), sym.name.c_str(), ordinal);
+            storePointer(address, resolve(ordinal, sym.name, sym.desc & N_WEAK_REF));
+            bound_.push_back(address);
+            ++bound;
+        }
+    }
+    std::printf("10.5: %d symbol pointers bound through the indirect symbol table, %zu local "
+                "relocations, %d lazy pointers left unbound\n",
+                bound, rebased_.size(), lazy);
 }
 
 // Each stub jumps through the symbol pointer of its own symbol, as the slid
@@ -955,6 +1082,11 @@ void MachoBundle::renumberUnwindRegisters()
                 in.p += in.uleb();
         }
         // The call-frame instructions, to the end of the entry.
+        auto registerOperand = [&]() {
+            renumber(const_cast<uint8_t*>(in.p));
+            in.uleb();
+            ++renumbered;
+        };
         while (!in.done()) {
             uint8_t* op = const_cast<uint8_t*>(in.p);
             const uint8_t b = in.byte();
@@ -990,33 +1122,24 @@ void MachoBundle::renumberUnwindRegisters()
             case 0x07:
             case 0x08:
             case 0x0d:
-                renumber(const_cast<uint8_t*>(in.p));
-                in.uleb();
-                ++renumbered;
+                registerOperand();
                 break;
             case 0x05: // DW_CFA_offset_extended, def_cfa, val_offset: register, ULEB128
             case 0x0c:
             case 0x14:
             case 0x2f:
-                renumber(const_cast<uint8_t*>(in.p));
+                registerOperand();
                 in.uleb();
-                in.uleb();
-                ++renumbered;
                 break;
             case 0x11: // DW_CFA_offset_extended_sf, def_cfa_sf, val_offset_sf: register, SLEB128
             case 0x12:
             case 0x15:
-                renumber(const_cast<uint8_t*>(in.p));
-                in.uleb();
+                registerOperand();
                 in.sleb();
-                ++renumbered;
                 break;
             case 0x09: // DW_CFA_register: two registers
-                renumber(const_cast<uint8_t*>(in.p));
-                in.uleb();
-                renumber(const_cast<uint8_t*>(in.p));
-                in.uleb();
-                ++renumbered;
+                registerOperand();
+                registerOperand();
                 break;
             default:
                 refuse("%s: call-frame instruction 0x%02x at __eh_frame offset %zu, which this "
@@ -1044,6 +1167,16 @@ void MachoBundle::protect()
 
 void* MachoBundle::exported(const std::string& name) const
 {
+    if (macos105_) { // the symbol table's external definitions
+        if ((uint64_t)iextdefsym_ + nextdefsym_ > symbols_.size())
+            refuse("%s: external definitions outside the symbol table", path_.c_str());
+        for (uint32_t i = iextdefsym_; i < iextdefsym_ + nextdefsym_; ++i) {
+            const Symbol& s = symbols_[i];
+            if (s.name == name && (s.type & N_TYPE) == N_SECT)
+                return at(s.value, 1, false);
+        }
+        refuse("%s: the symbol table defines no %s", path_.c_str(), name.c_str());
+    }
     Stream in{nullptr, nullptr, nullptr, "export trie"};
     in.begin = in.p = fileAt(exportOff_, exportSize_);
     in.end = in.p + exportSize_;
@@ -1117,6 +1250,20 @@ void MachoBundle::registerUnwindInfo()
             source += " and __eh_frame";
     }
     if (eh) {
+        // The 10.5 unwinder walks the section by its size: its entries must
+        // fill it exactly.
+        if (macos105_) {
+            uint64_t pos = 0;
+            while (pos + 4 <= eh->size) {
+                const uint32_t length = get<uint32_t>(at(eh->addr + pos, 4, false));
+                if (length == 0 || length == 0xffffffff || length > eh->size - pos - 4)
+                    break;
+                pos += 4 + length;
+            }
+            if (pos != eh->size)
+                refuse("%s: the entries of __eh_frame end at offset %llu of its %llu bytes",
+                       path_.c_str(), (unsigned long long)pos, (unsigned long long)eh->size);
+        }
         // The unwinder reads the table up to an entry of length 0.
         if (get<uint32_t>(at(eh->addr + eh->size, 4, false)) != 0)
             refuse("%s: no zero word after __eh_frame to end the table", path_.c_str());

@@ -28,6 +28,8 @@ struct MachoLoadOptions {
     // Add the slide to the old linker's unrebased i386 stub operands (see
     // macho_arch.cpp), saying so.
     bool oldLinkerStubSlide = false;
+    // Load as the 10.5 loader does (see macho_image.cpp).
+    bool macos105 = false;
 };
 
 class MachoBundle
@@ -77,6 +79,8 @@ class MachoBundle
     void map();
     void rebase(bool oldLinkerStubSlide);
     void bind();
+    void rebaseFromLocalRelocations();
+    void bindThroughIndirectSymbols();
     void checkStubs() const;
     void renumberUnwindRegisters();
     void protect();
@@ -110,7 +114,9 @@ class MachoBundle
     uint32_t weakBindOff_ = 0, weakBindSize_ = 0, lazyBindOff_ = 0, lazyBindSize_ = 0;
     uint32_t exportOff_ = 0, exportSize_ = 0;
     uint32_t functionStartsOff_ = 0, functionStartsSize_ = 0;
-    bool haveDyldInfo_ = false;
+    bool haveDyldInfo_ = false, dyldInfoOnly_ = false, macos105_ = false;
+    uint32_t iextdefsym_ = 0, nextdefsym_ = 0;
+    uint32_t extreloff_ = 0, nextrel_ = 0, locreloff_ = 0, nlocrel_ = 0;
 
     uint8_t* base_ = nullptr; // the mapping; the lowest segment starts here
     size_t span_ = 0;

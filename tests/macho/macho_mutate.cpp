@@ -1,13 +1,16 @@
 // Writes a broken copy of a Mach-O bundle, for the runner to catch:
 //
-//   macho_mutate IN OUT lazy-names A B       two names of the lazy-bind
+//   macho_mutate IN OUT names bind|lazy-bind A B
+//                                            two names of the bind or lazy-bind
 //                                            information exchanged (same length)
 //   macho_mutate IN OUT drop-rebase          the last rebase of the first run
-//                                            of rebases dropped
+//                                            of rebases dropped (a run of one
+//                                            becomes a run of none)
 //   macho_mutate IN OUT install-name OLD NEW a library's install name changed
 //                                            (NEW no longer than OLD)
 //   macho_mutate IN OUT unwind-none          every common encoding of
 //                                            __unwind_info set to 0 (none)
+//   macho_mutate IN OUT copy                 nothing changed
 //
 // Each edit keeps every size and offset of the file, so that nothing else
 // changes. Fails when the file has nothing to edit.
@@ -74,11 +77,14 @@ size_t find(size_t begin, size_t end, const std::string& text)
     return it - file.begin();
 }
 
-void lazyNames(const std::string& a, const std::string& b)
+void names(const std::string& stream, const std::string& a, const std::string& b)
 {
     if (a.size() != b.size())
         fail("names of different lengths");
-    const size_t info = dyldInfo(), begin = u32(info + 32), end = begin + u32(info + 36);
+    if (stream != "bind" && stream != "lazy-bind")
+        fail("no stream " + stream);
+    const size_t field = stream == "bind" ? 16 : 32; // bind_off, lazy_bind_off
+    const size_t info = dyldInfo(), begin = u32(info + field), end = begin + u32(info + field + 4);
     const size_t at = find(begin, end, a + '\0'), bt = find(begin, end, b + '\0');
     std::memcpy(file.data() + at, b.data(), b.size());
     std::memcpy(file.data() + bt, a.data(), a.size());
@@ -95,7 +101,7 @@ void dropRebase()
     };
     while (at < end) {
         const uint8_t op = file[at] & 0xf0, imm = file[at] & 0x0f;
-        if (op == 0x50 && imm >= 2) { // REBASE_OPCODE_DO_REBASE_IMM_TIMES
+        if (op == 0x50 && imm >= 1) { // REBASE_OPCODE_DO_REBASE_IMM_TIMES
             --file[at];
             return;
         }
@@ -155,13 +161,15 @@ void unwindNone()
 int main(int argc, char** argv)
 {
     if (argc < 4)
-        fail("usage: macho_mutate IN OUT lazy-names A B | drop-rebase | install-name OLD NEW | "
-             "unwind-none");
+        fail("usage: macho_mutate IN OUT names bind|lazy-bind A B | drop-rebase | install-name OLD "
+             "NEW | unwind-none | copy");
     std::ifstream in(argv[1], std::ios::binary);
     file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     const std::string what = argv[3];
-    if (what == "lazy-names" && argc == 6)
-        lazyNames(argv[4], argv[5]);
+    if (what == "names" && argc == 7)
+        names(argv[4], argv[5], argv[6]);
+    else if (what == "copy" && argc == 4)
+        ;
     else if (what == "drop-rebase" && argc == 4)
         dropRebase();
     else if (what == "install-name" && argc == 6)

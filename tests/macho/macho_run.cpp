@@ -2,12 +2,13 @@
 // the stand-in host, and runs the gateway table and the seeded corpus through
 // its _mexFunction, with the host's error thrown through the bundle's frames.
 //
-//   macho_run [--old-linker-stub-slide] BUNDLE INSTALL_NAME=[LIBRARY]...
+//   macho_run [--old-linker-stub-slide] [--macos-10.5] BUNDLE INSTALL_NAME=[LIBRARY]...
 //
+// --macos-10.5 loads the bundle as the 10.5 loader would (macho_image.cpp).
 // Each INSTALL_NAME is a library the bundle must load, bound to the stand-in
 // LIBRARY (empty: nothing may be imported from it). Exit status: 0 when every
 // row passes and the corpus gives the Linux kernel's bits, 1 when not, 2 when
-// the bundle is refused.
+// the bundle is refused, 3 on a memory fault.
 #include "macho_arch.h"
 #include "macho_image.h"
 
@@ -16,22 +17,48 @@
 #include "gateway_table.h"
 
 #include <cinttypes>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unistd.h>
+
+namespace
+{
+
+// A jump through a pointer that no loader set (an unbound lazy pointer, an
+// unslid address) ends here, with the address, instead of in silence.
+void onFault(int, siginfo_t* info, void*)
+{
+    char text[120];
+    const int n = std::snprintf(text, sizeof text,
+                                "macho_run: memory fault at %p: a call through an unbound or "
+                                "unslid pointer?\n",
+                                info->si_addr);
+    if (write(STDOUT_FILENO, text, n) < 0)
+        _exit(4);
+    _exit(3);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     MachoLoadOptions options;
     int arg = 1;
-    if (arg < argc && std::strcmp(argv[arg], "--old-linker-stub-slide") == 0) {
-        options.oldLinkerStubSlide = true;
-        ++arg;
+    for (; arg < argc && argv[arg][0] == '-'; ++arg) {
+        if (std::strcmp(argv[arg], "--old-linker-stub-slide") == 0)
+            options.oldLinkerStubSlide = true;
+        else if (std::strcmp(argv[arg], "--macos-10.5") == 0)
+            options.macos105 = true;
+        else
+            break;
     }
     if (argc - arg < 1) {
-        std::fprintf(stderr,
-                     "usage: %s [--old-linker-stub-slide] BUNDLE INSTALL_NAME=[LIBRARY]...\n",
-                     argv[0]);
+        std::fprintf(
+            stderr,
+            "usage: %s [--old-linker-stub-slide] [--macos-10.5] BUNDLE INSTALL_NAME=[LIBRARY]...\n",
+            argv[0]);
         return 2;
     }
     const char* path = argv[arg++];
@@ -44,6 +71,12 @@ int main(int argc, char** argv)
         }
         options.libraries.push_back({std::string(argv[arg], eq - argv[arg]), eq + 1});
     }
+
+    struct sigaction fault = {};
+    fault.sa_sigaction = onFault;
+    fault.sa_flags = SA_SIGINFO;
+    sigaction(SIGSEGV, &fault, nullptr);
+    sigaction(SIGBUS, &fault, nullptr);
 
     try {
         MachoBundle bundle(path, options);
