@@ -63,10 +63,12 @@ set(KESPAR_MEXMACA64_LIBS
   @rpath/libmex.dylib=$<TARGET_FILE:mex>
   /usr/lib/libSystem.B.dylib=)
 add_test(NAME macos_arm64_run COMMAND macho_run ${KESPAR_MEXMACA64_FILE} ${KESPAR_MEXMACA64_LIBS})
-# Broken copies: with two names exchanged in the bind information, the rows
-# that need either function fail (the runner binds the arm64 bundle by that
-# information); with __unwind_info saying nothing, the runner finds no frame
-# for _mexFunction (its frames come from there alone).
+# Broken copies: with two names exchanged in the lazy-bind information, the
+# rows that need either function fail (the runner binds the arm64 bundle by
+# that information: clang ignores -fno-plt for arm64 Mach-O, and the host's
+# functions stay behind stubs and lazy pointers); with __unwind_info saying
+# nothing, the runner finds no frame for _mexFunction (its frames come from
+# there alone).
 function(macho_arm64_fixture name expect)
   add_test(NAME macos_arm64_fixture_${name}
     COMMAND ${CMAKE_COMMAND}
@@ -76,8 +78,8 @@ function(macho_arm64_fixture name expect)
             "-DMUTATION=${ARGN}" "-DLIBS=${KESPAR_MEXMACA64_LIBS}" "-DEXPECT=${expect}"
             -P ${CMAKE_CURRENT_SOURCE_DIR}/macho/check_fixture.cmake)
 endfunction()
-macho_arm64_fixture(bind_names_swapped
+macho_arm64_fixture(lazy_names_swapped
   "FAILED row: raised \"x must be a vector \\(double, non-sparse\\).\""
-  names bind _mxIsDouble _mxIsSparse)
+  names lazy-bind _mxIsDouble _mxIsSparse)
 macho_arm64_fixture(no_unwind_info "refused: .*the unwinder finds no frame for _mexFunction"
   unwind-none)
