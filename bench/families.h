@@ -12,7 +12,7 @@ enum Family {
     kNoise,
     kWalk,
     kSine,
-    kCleanRamp,
+    kRamp,
     /* smooth signals, where the walk skips the side that cannot jump */
     kRampSlow,
     kNoisyRamp3,
@@ -36,7 +36,7 @@ inline std::vector<double> makeSignal(Family family, int32_t n, uint64_t seed)
         return walkSignal(rng, n, 1);
     case kSine:
         return sineSignal(rng, n, 4096, 10, 1);
-    case kCleanRamp: /* clean, slope 1e-3: about sqrt(4 lambda / slope) steps per sample */
+    case kRamp: /* clean, slope 1e-3: about sqrt(4 lambda / slope) steps per sample */
         return rampSignal(n, 0, 1e-3);
     case kRampSlow:
         return rampSignal(n, 0, 1e-5);
