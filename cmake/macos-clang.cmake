@@ -27,11 +27,14 @@ set(CMAKE_OSX_DEPLOYMENT_TARGET ${KESPAR_MACOS_MIN})
 set(CMAKE_OSX_SYSROOT "")
 set(CMAKE_OSX_ARCHITECTURES "")
 
-# -fno-plt: the host's functions are called through non-lazy pointers bound at
-# load, not through stubs and lazily bound pointers, which the 10.5 loader
-# cannot bind (see cmake/module-macos.cmake). The compiler flags reach the
-# link line too, where the include flags mean nothing.
-set(CMAKE_CXX_FLAGS_INIT "-nostdlibinc -nostdinc++ -fno-plt")
+# The compiler flags reach the link line too, where the include flags mean
+# nothing. For 10.5, -fno-plt: the host's functions are called through
+# non-lazy pointers bound at load, not through stubs and lazily bound
+# pointers, which the 10.5 loader cannot bind (see cmake/module-macos.cmake).
+set(CMAKE_CXX_FLAGS_INIT "-nostdlibinc -nostdinc++")
+if(KESPAR_MACOS_MIN VERSION_LESS 10.6)
+  string(APPEND CMAKE_CXX_FLAGS_INIT " -fno-plt")
+endif()
 find_program(KESPAR_LD64 ld64.lld-15 REQUIRED)
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "--ld-path=${KESPAR_LD64} -nostdlib -Wno-unused-command-line-argument")
 

@@ -57,6 +57,9 @@ if(CMAKE_CROSSCOMPILING AND KESPAR_MACOS_ARCH STREQUAL "i386")
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/kespar_mexmaci.objects
        CONTENT "$<TARGET_OBJECTS:kespar_mexmaci_objects>;$<TARGET_OBJECTS:tv1d>\n")
 
+  if(NOT KESPAR_MACOS_TEST_BUNDLES)
+    return()
+  endif()
   # For the tests only, never shipped: the same objects linked into a bundle
   # by LLVM 13's old Mach-O linker, which the 32-bit Mach-O runner runs. Its
   # stubs carry absolute operands without rebase entries (see
@@ -118,12 +121,14 @@ if(CMAKE_CROSSCOMPILING)
     COMMAND ${CMAKE_COMMAND} -DMODULE=$<TARGET_FILE:kespar_module>
             -P ${PROJECT_SOURCE_DIR}/cmake/macos-dyld-info.cmake
     VERBATIM)
+
   include(ExternalProject)
   ExternalProject_Add(kespar_mexmaci_i386
     SOURCE_DIR ${PROJECT_SOURCE_DIR}
     BINARY_DIR ${CMAKE_BINARY_DIR}/i386
     CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/macos-i386.cmake
                -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE} -DKESPAR_TESTS=OFF
+               -DKESPAR_MACOS_TEST_BUNDLES=${KESPAR_TESTS}
     BUILD_ALWAYS ON
     INSTALL_COMMAND "")
   set(KESPAR_MEXMACI_OBJECTS ${CMAKE_BINARY_DIR}/i386/kespar_mexmaci.objects CACHE INTERNAL

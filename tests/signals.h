@@ -187,7 +187,7 @@ inline double twoTo(int e)
 
 // Shapes made to start, end and break the stretches on which the walk skips
 // the side that cannot jump.
-enum Shape { kRamp, kNoisyRamp, kDrop, kStairs, kUlpSteps, kBend, kNonFinite, kShapes };
+enum Shape { kPlainRamp, kNoisyRamp, kDrop, kStairs, kUlpSteps, kBend, kNonFinite, kShapes };
 
 // A ramp of the given slope from offset, shaped into one of the cases above.
 inline std::vector<double> skipSignal(Rng& rng, Shape shape, int32_t n, double offset, double slope)

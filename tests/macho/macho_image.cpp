@@ -9,6 +9,16 @@
 // library ordinal (two-level namespace) in the stand-in host library given for
 // that install name; lazy binds are bound at load, after checking that each
 // lazy pointer leads to the stub-helper entry that would have bound it.
+//
+// The 10.5 mode loads as the loader of macOS 10.5 does, which knows none of
+// the compressed information: it refuses a load command that it does not
+// know and that is marked as required, and ignores the others (LC_DYLD_INFO
+// among them); it binds non-lazy symbol pointers through the indirect symbol
+// table, each symbol in the library of its two-level ordinal; it leaves lazy
+// pointers unbound (a host that loads without RTLD_NOW has them bound by a
+// helper that these bundles do not have); it rebases from local relocations
+// only, and finds the export in the symbol table. Its system library has no
+// dyld_stub_binder.
 #include "macho_image.h"
 
 #include "compact_unwind.h"
@@ -439,7 +449,7 @@ void MachoBundle::parse(const MachoLoadOptions& options)
     if (!haveDyldInfo_ && !macos105_)
         refuse("%s: no LC_DYLD_INFO_ONLY or LC_DYLD_INFO", path_.c_str());
     // Current loaders reject classic relocations beside LC_DYLD_INFO_ONLY,
-    // and read none beside LC_DYLD_INFO.
+    // and accept them beside LC_DYLD_INFO.
     if (dyldInfoOnly_ && (nextrel_ || nlocrel_))
         refuse("%s: classic relocation entries (%u external, %u local) beside "
                "LC_DYLD_INFO_ONLY",
