@@ -2,9 +2,20 @@
  * file is compiled as binary64 in SSE2 registers (never x87, whose 80-bit
  * registers round differently), with -ffp-contract=off (a fused multiply-add
  * skips a rounding) and never -ffast-math (it reorders sums and drops NaN
- * semantics). The operations below run in exactly the written order. */
+ * semantics). The operations below run in exactly the written order, in the
+ * default environment, which the routine sets for itself (see Floating-point
+ * environment). */
+
+#if (defined(__i386__) && !defined(__SSE2_MATH__)) || (defined(_M_IX86_FP) && _M_IX86_FP < 2)
+#error "TV1D_denoise needs binary64 arithmetic in SSE2 registers: build with -msse2 -mfpmath=sse"
+#endif
 
 #include "TV1D_denoise.h"
+
+#if defined(_MSC_VER) && !defined(__clang__)
+#include <xmmintrin.h>
+#pragma fenv_access(on)
+#endif
 
 /* Test builds define these; the product defines none. TV1D_ON_STEP() counts
  * ordinary steps; TV1D_ON_CROSSED() counts the times the walk meets its bounds
@@ -117,6 +128,23 @@
  *   (lambda within a few ulps of the samples' spacing); the walk then stops,
  *   as every entry has been written.
  *
+ * Floating-point environment:
+ *   The caller's control state is not the routine's: a library built with
+ *   -ffast-math sets flush-to-zero and denormals-are-zero for the whole
+ *   process, a host may change the rounding direction or unmask exceptions.
+ *   Any of these would change results wherever a slack or a level goes
+ *   subnormal or a sum rounds (the skip path's bound also assumes rounding to
+ *   nearest), or make a NaN trap. So on entry the routine saves the control
+ *   state (MXCSR on x86, FPCR on aarch64), sets the IEEE default (round to
+ *   nearest even, no flushing of subnormals, every exception masked), and
+ *   restores the caller's control state before it returns; a state that is
+ *   the default already is not written, and the exception flags the walk
+ *   raises stay raised. Even the test of lambda comes after the switch
+ *   (denormals-are-zero would read a tiny negative lambda as 0). The walk is
+ *   inlined between the two, so it has one way out; lambda and memory are
+ *   fenced so that no operation moves across either end (with Microsoft's
+ *   compiler, fenv_access keeps them in place).
+ *
  * Cost:
  *   Constant memory. At least width-1 and at most width*(width-1)/2 ordinary
  *   steps: about 1 to 20 per sample on noisy signals, about
@@ -125,7 +153,7 @@
  *   puts through its level (v - level, + slack, - lambda, / length, + level)
  *   and, on noise, by the move branches; measured figures are in the README. */
 
-#if defined(_MSC_VER)
+#if defined(_MSC_VER) && !defined(__clang__)
 #define TV1D_INLINE __forceinline
 #else
 #define TV1D_INLINE inline __attribute__((always_inline))
@@ -133,6 +161,97 @@
 
 namespace
 {
+
+#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)
+/* MXCSR: exception flags in bits 0 to 5, then DAZ, the six exception masks,
+ * the rounding direction and FZ. */
+typedef unsigned int FpControl;
+const FpControl kFpFlags = 0x3f;
+const FpControl kFpDefault = 0x1f80; /* every exception masked, nearest, no DAZ or FZ */
+
+#if defined(_MSC_VER) && !defined(__clang__)
+/* fenv_access (above) keeps every operation between the two. */
+TV1D_INLINE FpControl readFpControl()
+{
+    return _mm_getcsr();
+}
+
+TV1D_INLINE void writeFpControl(FpControl c)
+{
+    _mm_setcsr(c);
+}
+
+TV1D_INLINE void fpFence(double&) {}
+#else
+/* stmxcsr and ldmxcsr, as _mm_getcsr and _mm_setcsr are, but without
+ * <xmmintrin.h>, which needs the C library's headers. */
+TV1D_INLINE FpControl readFpControl()
+{
+    FpControl c;
+    __asm__ __volatile__("stmxcsr %0" : "=m"(c));
+    return c;
+}
+
+TV1D_INLINE void writeFpControl(FpControl c)
+{
+    __asm__ __volatile__("ldmxcsr %0" : : "m"(c));
+}
+
+/* x stays in its register, now defined by the barrier: nothing computed from
+ * it, and no load or store, moves across. */
+TV1D_INLINE void fpFence(double& x)
+{
+    __asm__ __volatile__("" : "+x"(x) : : "memory");
+}
+#endif
+
+/* Sets the default control state, the flags raised so far kept; returns the
+ * caller's state. A write costs some 25 cycles, so only a state that is not
+ * the default already is written (and written back). */
+TV1D_INLINE FpControl enterFpDefault()
+{
+    const FpControl caller = readFpControl();
+    if ((caller & ~kFpFlags) != kFpDefault)
+        writeFpControl((caller & kFpFlags) | kFpDefault);
+    return caller;
+}
+
+/* Puts back the caller's control state, with the flags raised since. */
+TV1D_INLINE void leaveFpDefault(FpControl caller)
+{
+    if ((caller & ~kFpFlags) != kFpDefault)
+        writeFpControl((caller & ~kFpFlags) | (readFpControl() & kFpFlags));
+}
+#elif defined(__aarch64__)
+/* FPCR, control only (the flags are in FPSR). These fields are 0 by default:
+ * FIZ, AH and NEP (bits 0 to 2, where implemented), the trap enables (8 to 12
+ * and 15), FZ16 (19), the rounding direction (22 and 23), FZ (24), DN (25). */
+typedef uint64_t FpControl;
+const FpControl kFpcrFields = 0x7 | 0x9f00 | 1u << 19 | 3u << 22 | 1u << 24 | 1u << 25;
+
+/* As on x86, only a state that is not the default already is written. */
+TV1D_INLINE FpControl enterFpDefault()
+{
+    FpControl caller;
+    __asm__ __volatile__("mrs %0, fpcr" : "=r"(caller));
+    if ((caller & kFpcrFields) != 0)
+        __asm__ __volatile__("msr fpcr, %0" : : "r"(caller & ~kFpcrFields));
+    return caller;
+}
+
+TV1D_INLINE void leaveFpDefault(FpControl caller)
+{
+    if ((caller & kFpcrFields) != 0)
+        __asm__ __volatile__("msr fpcr, %0" : : "r"(caller));
+}
+
+TV1D_INLINE void fpFence(double& x)
+{
+    __asm__ __volatile__("" : "+w"(x) : : "memory");
+}
+#else
+#error "TV1D_denoise sets the floating-point environment on x86, x86-64 and aarch64 only"
+#endif
 
 /* The direction in which a side's bound closes the segment. */
 enum Dir { kDown, kUp };
@@ -145,7 +264,7 @@ constexpr Dir flip(Dir d)
 /* a strictly beyond b in direction d */
 template <Dir d> TV1D_INLINE bool beyond(double a, double b)
 {
-    if constexpr (d == kDown)
+    if (d == kDown)
         return a < b;
     else
         return a > b;
@@ -154,7 +273,7 @@ template <Dir d> TV1D_INLINE bool beyond(double a, double b)
 /* a at or beyond b in direction d */
 template <Dir d> TV1D_INLINE bool reaches(double a, double b)
 {
-    if constexpr (d == kDown)
+    if (d == kDown)
         return a <= b;
     else
         return a >= b;
@@ -189,10 +308,7 @@ struct Walk {
     /* The side that jumps in direction d: the low side downward. */
     template <Dir d> TV1D_INLINE Side& side()
     {
-        if constexpr (d == kDown)
-            return low;
-        else
-            return high;
+        return d == kDown ? low : high;
     }
 
     /* The end of [-lambda, lambda] in direction d. */
@@ -224,7 +340,7 @@ struct Walk {
         Side& s = side<d>();
         if (reaches<flip(d)>(s.slack, end<flip(d)>())) {
             s.mark = at;
-            if constexpr (d == kDown)
+            if (d == kDown)
                 s.level = s.level + (s.slack - lambda) / (at - segStart + 1);
             else
                 s.level = s.level + (s.slack + lambda) / (at - segStart + 1);
@@ -263,7 +379,7 @@ struct Walk {
         pos = s.mark = segStart;
         s.level = input[segStart];
         s.slack = end<flip(d)>();
-        if constexpr (d == kDown)
+        if (d == kDown)
             o.slack = (s.level + lambda) - o.level;
         else
             o.slack = (s.level - lambda) - o.level;
@@ -282,7 +398,7 @@ struct Walk {
         Side& o = side<flip(d)>();
         pos = low.mark = high.mark = segStart;
         s.level = input[segStart];
-        if constexpr (d == kDown)
+        if (d == kDown)
             o.level = twoLambda + s.level;
         else
             o.level = s.level - twoLambda;
@@ -317,7 +433,7 @@ struct Walk {
         while (pos < width - 1) {
             const double w = input[pos + 1];
             /* w beyond sum/count by margin in direction d, within cap; no division */
-            if constexpr (d == kDown) {
+            if (d == kDown) {
                 if (!(w * count <= sum - margin * count && w >= -cap))
                     break;
             } else {
@@ -401,9 +517,10 @@ struct Walk {
     }
 };
 
-} // namespace
-
-void TV1D_denoise(const double* input, double* output, const int32_t width, const double lambda)
+/* The routine proper, between the saving and the restoring of the caller's
+ * floating-point control state. */
+TV1D_INLINE void denoise(const double* input, double* output, const int32_t width,
+                         const double lambda)
 {
     if (width <= 0 || lambda < 0)
         return;
@@ -419,4 +536,16 @@ void TV1D_denoise(const double* input, double* output, const int32_t width, cons
               {input[0] - lambda, lambda, 0, 0, 1},
               {input[0] + lambda, -lambda, 0, 0, 1}};
     walk.run();
+}
+
+} // namespace
+
+void TV1D_denoise(const double* input, double* output, const int32_t width, const double lambda)
+{
+    const FpControl caller = enterFpDefault();
+    double fenced = lambda;
+    fpFence(fenced);
+    denoise(input, output, width, fenced);
+    fpFence(fenced);
+    leaveFpDefault(caller);
 }
