@@ -1,5 +1,5 @@
 // The corpus digest of the kernel linked in, and the corpus as files for a
-// host that runs it itself (Octave: tests/octave/corpus_digest.m).
+// host that runs it itself (Octave: tests/octave/corpus/corpus_results.m).
 //   bits_digest                      prints "digest 0x..." of the linked kernel
 //   bits_digest --write-corpus FILE  writes the corpus: int32 count, then per
 //                                    case int32 length, int32 width, double

@@ -147,6 +147,32 @@ inline std::vector<double> repeatsSignal(Rng& rng, int32_t n, uint32_t levels, d
     return y;
 }
 
+// A signal of one of several shapes, drawn from rng. Each draw is a statement
+// of its own: the order in which a call's arguments are evaluated is not fixed.
+inline std::vector<double> seededSignal(Rng& rng, int32_t n, double scale)
+{
+    switch (rng.below(6)) {
+    case 0:
+        return noiseSignal(rng, n, scale);
+    case 1: {
+        const int32_t meanRun = 1 + rng.below(200);
+        const double sigma = scale * rng.uniform();
+        return stepsSignal(rng, n, meanRun, 10 * scale, sigma);
+    }
+    case 2: {
+        const double offset = scale * rng.gaussian();
+        const double slope = scale * rng.gaussian() * 1e-2;
+        return rampSignal(n, offset, slope);
+    }
+    case 3:
+        return repeatsSignal(rng, n, 1 + rng.below(4), scale);
+    case 4:
+        return walkSignal(rng, n, scale);
+    default:
+        return sineSignal(rng, n, 1 + rng.below(1000), 10 * scale, scale);
+    }
+}
+
 // 2^e, exact for e from -1074 to 1023 (halving is exact down to the smallest
 // subnormal).
 inline double twoTo(int e)

@@ -12,21 +12,19 @@ include(googletest.cmake)
 # walk, the bounds, the skip test's stress set with the checked build, the
 # floating-point environment, the worst case and many threads.
 add_executable(kernel_tests kernel_values_test.cpp kernel_walk_test.cpp kernel_bounds_test.cpp kernel_skip_test.cpp
-                            kernel_fpenv_test.cpp counted_kernel.cpp checked_kernel.cpp reference_walk.cpp)
-add_executable(worst_case_test worst_case_test.cpp counted_kernel.cpp)
+                            kernel_accuracy_test.cpp corpus_test.cpp kernel_fpenv_test.cpp)
+add_executable(worst_case_test worst_case_test.cpp)
 add_executable(kernel_threads_test kernel_threads_test.cpp)
 foreach(test kernel_tests worst_case_test kernel_threads_test)
-  target_link_libraries(${test} PRIVATE tv1d gtest_main)
+  target_link_libraries(${test} PRIVATE kespar_test_support gtest_main)
   target_compile_options(${test} PRIVATE -ffp-contract=off)
 endforeach()
 
-add_library(corpus STATIC corpus.cpp)
-target_link_libraries(corpus PUBLIC kespar_fp)
 add_executable(bits_digest bits_digest.cpp)
-target_link_libraries(bits_digest PRIVATE tv1d corpus)
+target_link_libraries(bits_digest PRIVATE kespar_test_support)
 
 add_executable(gateway_tests gateway_main.cpp gateway_table.cpp gateway_corpus.cpp)
-target_link_libraries(gateway_tests PRIVATE tv1d corpus mx mex)
+target_link_libraries(gateway_tests PRIVATE kespar_test_support mx mex)
 add_dependencies(gateway_tests kespar_mexw64)
 
 # The build machine's kernel's digest is the reference of the run.
@@ -45,12 +43,7 @@ add_test(NAME kernel_tests COMMAND kernel_tests)
 add_test(NAME worst_case COMMAND worst_case_test)
 add_test(NAME kernel_threads COMMAND kernel_threads_test)
 
-set(KESPAR_DIGEST_REFERENCE ${CMAKE_CURRENT_BINARY_DIR}/digest_reference.txt)
-set(KESPAR_CHECK_DIGEST ${CMAKE_COMMAND} -DREFERENCE=${KESPAR_DIGEST_REFERENCE} -P
-    ${CMAKE_CURRENT_SOURCE_DIR}/check_digest.cmake --)
-add_test(NAME digest_reference
-  COMMAND ${CMAKE_COMMAND} -DREFERENCE=${KESPAR_DIGEST_REFERENCE} -DWRITE=ON -P
-          ${CMAKE_CURRENT_SOURCE_DIR}/check_digest.cmake -- ${KESPAR_NATIVE_DIGEST})
+add_test(NAME digest_reference COMMAND ${KESPAR_WRITE_DIGEST} ${KESPAR_NATIVE_DIGEST})
 set_tests_properties(digest_reference PROPERTIES FIXTURES_SETUP digest_reference)
 add_test(NAME digest_kernel
   COMMAND ${KESPAR_CHECK_DIGEST} ${KESPAR_WINE} run $<TARGET_FILE:bits_digest>)
