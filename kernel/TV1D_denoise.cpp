@@ -251,8 +251,25 @@ TV1D_INLINE void fpFence(double& x)
     __asm__ __volatile__("" : "+w"(x) : : "memory");
 }
 #else
-#error "TV1D_denoise sets the floating-point environment on x86, x86-64 and aarch64 only"
+/* Elsewhere (no shipped build) the walk runs in the caller's environment, and
+ * its bits are those of IEEE default arithmetic only when the caller's is. */
+typedef int FpControl;
+
+TV1D_INLINE FpControl enterFpDefault()
+{
+    return 0;
+}
+
+TV1D_INLINE void leaveFpDefault(FpControl) {}
+
+TV1D_INLINE void fpFence(double&) {}
 #endif
+
+/* Powers of two for the skip margin, written in decimal (each is exact) since
+ * hexadecimal floating literals need C++17 and MATLAB's mex compiles as C++11. */
+const double k2p900 = 8.452712498170644e+270;  /* 2**900 */
+const double k2m900 = 1.1830521861667747e-271; /* 2**-900 */
+const double k2m44 = 5.684341886080802e-14;    /* 2**-44 */
 
 /* The direction in which a side's bound closes the segment. */
 enum Dir { kDown, kUp };
@@ -423,9 +440,9 @@ struct Walk {
         Side& o = side<e>();
         const double cap = 4 * ((o.level < 0 ? -o.level : o.level) + lambda);
         const double m = cap + lambda;
-        if (!(m <= 0x1p900 && m >= 0x1p-900)) /* 2**-900 <= m <= 2**900 */
+        if (!(m <= k2p900 && m >= k2m900)) /* 2**-900 <= m <= 2**900 */
             return;
-        const double delta = m * 0x1p-44;
+        const double delta = m * k2m44;
         const int32_t from = pos;
         double count = 1;
         double sum = o.level;
