@@ -2,9 +2,20 @@
  * file is compiled as binary64 in SSE2 registers (never x87, whose 80-bit
  * registers round differently), with -ffp-contract=off (a fused multiply-add
  * skips a rounding) and never -ffast-math (it reorders sums and drops NaN
- * semantics). The operations below run in exactly the written order. */
+ * semantics). The operations below run in exactly the written order, in the
+ * default environment, which the routine sets for itself (see Floating-point
+ * environment). */
+
+#if (defined(__i386__) && !defined(__SSE2_MATH__)) || (defined(_M_IX86_FP) && _M_IX86_FP < 2)
+#error "TV1D_denoise needs binary64 arithmetic in SSE2 registers: build with -msse2 -mfpmath=sse"
+#endif
 
 #include "TV1D_denoise.h"
+
+#if defined(_MSC_VER) && !defined(__clang__)
+#include <xmmintrin.h>
+#pragma fenv_access(on)
+#endif
 
 /* Test builds define these; the product defines none. TV1D_ON_STEP() counts
  * ordinary steps; TV1D_ON_CROSSED() counts the times the walk meets its bounds
@@ -50,6 +61,13 @@
  *   is too high for the tail, so the segment closes there (and mirror); else
  *   the value lowLevel + lowSlack/length makes the total exactly 0.
  *
+ *   The two sides are mirror images: the low side (level, slack, mark) jumps
+ *   down past -lambda and moves when its dual reaches lambda, the high side
+ *   jumps up past lambda and moves at -lambda. Below, one side is a Side and
+ *   each piece of the walk that concerns one side is written once, as a
+ *   template on the direction in which that side jumps (kDown for the low
+ *   side, kUp for the high side), keeping each side's own expressions.
+ *
  * Smooth stretches (ramps, slow trends, a large lambda):
  *   On a rising stretch each scan runs far ahead and ends in an upward jump,
  *   while the low side moves on every step, a division in the chain of each.
@@ -68,27 +86,39 @@
  *   [-lambda, lambda], fl(v - lowLevel) >= 0, and rounding is monotonic, so
  *   fl(lowSlack + fl(v - lowLevel)) >= lowSlack >= -lambda.
  *
- *   The bound: a move gives lowLevel' = lowLevel + (lowSlack + v - lowLevel
- *   - lambda)/c <= g(lowLevel), g(x) = x + max(0, v - x)/c, as lowSlack <=
- *   lambda; g is non-decreasing and 1-Lipschitz for a count c >= 1, so
- *   lowLevel <= U holds on with U' = U + (v - U)/c wherever v >= U. From
- *   U = lowLevel at count 1 that makes U the mean of the scan's start value
- *   and the samples taken since: sum/count, kept as a running sum, so no
- *   division joins the chain. In binary64 a step adds at most about 20 ulp
- *   of M = cap + lambda to the gap (the walk's roundings and the sum's), cap
- *   bounding |v|, |U| and |lowLevel| (a sample beyond cap ends the stretch).
- *   The test is v >= U + margin, the margin growing by delta = M*2**-44
- *   (some 500 such ulp) a step. Skipping is tried only for 2**-900 <= M <=
- *   2**900: nothing overflows, and delta stays far above the subnormal range.
+ *   The bound in real numbers: a move gives lowLevel' = lowLevel + (lowSlack
+ *   + v - lowLevel - lambda)/c <= g(lowLevel), g(x) = x + max(0, v - x)/c, as
+ *   lowSlack <= lambda; g is non-decreasing and 1-Lipschitz for a count
+ *   c >= 1, so lowLevel <= U holds on with U' = U + (v - U)/c wherever
+ *   v >= U. From U = lowLevel at count 1 that makes U the mean of the scan's
+ *   start value and the samples taken since: sum/count, kept as a running
+ *   sum, so no division joins the chain.
+ *
+ *   The margin, in binary64 (round to nearest). cap = 4*(|L0| + lambda), L0
+ *   the skipped level at the restart, bounds every sample of the stretch (one
+ *   beyond cap ends it; U, nondecreasing from L0, bounds them from below), so
+ *   |v|, |U| and |lowLevel| stay within cap, the factor 4 letting a stretch
+ *   rise to four times where it started. With M = cap + lambda every quantity
+ *   a move rounds is within 2*M, each rounding off by at most ulp(M): a move
+ *   (five roundings) puts lowLevel at most 5 ulp(M) above g of the previous
+ *   one, and g, 1-Lipschitz, carries the earlier gap on unchanged. The sum
+ *   of k samples each within cap rounds to within k*k/2 ulp(cap), k/2 ulp(M)
+ *   off in the mean; the test's own three roundings, scaled by count, are 3
+ *   ulp(M) in all. So after k skipped steps the computed sum/count lies
+ *   within (6*k + 3) ulp(M) <= 9*k ulp(M) of a true upper bound of lowLevel.
+ *   The test is v >= sum/count + margin, the margin growing by delta =
+ *   M*2**-44 a step, which is 256 to 512 ulp(M): more than 25 times the
+ *   bound. Skipping is tried only for 2**-900 <= M <= 2**900: no product
+ *   (count < 2**31) or sum overflows, and ulp(M) and delta stay far above the
+ *   subnormal spacing, so a tiny result's rounding is within ulp(M) too. The
+ *   checked build (tests/checked_kernel.cpp) replays every skipped stretch,
+ *   also one that a jump ends, and stops where a replayed step breaks the
+ *   premise: that, on the stress set, is what tests the bound.
  *
  *   When: the plain walk pays one compare at each jump and nothing in its
  *   steps. A try that ends without a jump doubles the number of long scans
  *   that side lets pass before its next try (up to kSkipWaitMax); one that
- *   ends in a jump after kSkipScan steps or more clears the wait. Measured
- *   (bench/, scripts/counts.sh): 2.8 to 5.3 times faster on clean and noisy
- *   ramps and slow sines; on the noisy signals the same instructions and
- *   mispredicted branches within 2%, but for white noise with lambda 0.1,
- *   where nearly every step jumps: 5% more instructions there.
+ *   ends in a jump after kSkipScan steps or more clears the wait.
  *
  * Special cases:
  *   width <= 0 or lambda < 0 (-inf included): returns, nothing read or written.
@@ -98,263 +128,424 @@
  *   (lambda within a few ulps of the samples' spacing); the walk then stops,
  *   as every entry has been written.
  *
+ * Floating-point environment:
+ *   The caller's control state is not the routine's: a library built with
+ *   -ffast-math sets flush-to-zero and denormals-are-zero for the whole
+ *   process, a host may change the rounding direction or unmask exceptions.
+ *   Any of these would change results wherever a slack or a level goes
+ *   subnormal or a sum rounds (the skip path's bound also assumes rounding to
+ *   nearest), or make a NaN trap. So on entry the routine saves the control
+ *   state (MXCSR on x86, FPCR on aarch64), sets the IEEE default (round to
+ *   nearest even, no flushing of subnormals, every exception masked), and
+ *   restores the caller's control state before it returns; a state that is
+ *   the default already is not written, and the exception flags the walk
+ *   raises stay raised. Even the test of lambda comes after the switch
+ *   (denormals-are-zero would read a tiny negative lambda as 0). The walk is
+ *   inlined between the two, so it has one way out; lambda and memory are
+ *   fenced so that no operation moves across either end (with Microsoft's
+ *   compiler, fenv_access keeps them in place).
+ *
  * Cost:
  *   Constant memory. At least width-1 and at most width*(width-1)/2 ordinary
  *   steps: about 1 to 20 per sample on noisy signals, about
  *   sqrt(4*lambda/slope) on a clean smooth stretch. A division only when a
- *   bound moves and once at the end.
- *
- * Speed (measured, bench/, n = 1e6, g++-12 and clang-14 alike):
- *   A step is bound by the chain a bound move puts through its level:
- *   v - level, + slack, - lambda, / length, + level (four additions and a
- *   division, some 25 cycles), which the next step of that side waits for;
- *   and by the move branches, which on noisy signals go either way at random
- *   (cachegrind counts about one mispredicted branch a step on noise with
- *   lambda 1). The plain order of the steps is kept because every reshaping
- *   tried was no faster: the right-end test costs one compare a step either
- *   way, as the loop's condition; an inner loop of ordinary steps, nested
- *   moves or scalar segment writes gave 0.91x .. 1.06x; moves without
- *   branches (both divisions on every step, selected after) gave 0.66x ..
- *   1.09x. */
-void TV1D_denoise(const double* input, double* output, const int32_t width, const double lambda)
+ *   bound moves and once at the end. A step is bound by the chain a bound move
+ *   puts through its level (v - level, + slack, - lambda, / length, + level)
+ *   and, on noise, by the move branches; measured figures are in the README. */
+
+#if defined(_MSC_VER) && !defined(__clang__)
+#define TV1D_INLINE __forceinline
+#else
+#define TV1D_INLINE inline __attribute__((always_inline))
+#endif
+
+namespace
+{
+
+#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)
+/* MXCSR: exception flags in bits 0 to 5, then DAZ, the six exception masks,
+ * the rounding direction and FZ. */
+typedef unsigned int FpControl;
+const FpControl kFpFlags = 0x3f;
+const FpControl kFpDefault = 0x1f80; /* every exception masked, nearest, no DAZ or FZ */
+
+#if defined(_MSC_VER) && !defined(__clang__)
+/* fenv_access (above) keeps every operation between the two. */
+TV1D_INLINE FpControl readFpControl()
+{
+    return _mm_getcsr();
+}
+
+TV1D_INLINE void writeFpControl(FpControl c)
+{
+    _mm_setcsr(c);
+}
+
+TV1D_INLINE void fpFence(double&) {}
+#else
+/* stmxcsr and ldmxcsr, as _mm_getcsr and _mm_setcsr are, but without
+ * <xmmintrin.h>, which needs the C library's headers. */
+TV1D_INLINE FpControl readFpControl()
+{
+    FpControl c;
+    __asm__ __volatile__("stmxcsr %0" : "=m"(c));
+    return c;
+}
+
+TV1D_INLINE void writeFpControl(FpControl c)
+{
+    __asm__ __volatile__("ldmxcsr %0" : : "m"(c));
+}
+
+/* x stays in its register, now defined by the barrier: nothing computed from
+ * it, and no load or store, moves across. */
+TV1D_INLINE void fpFence(double& x)
+{
+    __asm__ __volatile__("" : "+x"(x) : : "memory");
+}
+#endif
+
+/* Sets the default control state, the flags raised so far kept; returns the
+ * caller's state. A write costs some 25 cycles, so only a state that is not
+ * the default already is written (and written back). */
+TV1D_INLINE FpControl enterFpDefault()
+{
+    const FpControl caller = readFpControl();
+    if ((caller & ~kFpFlags) != kFpDefault)
+        writeFpControl((caller & kFpFlags) | kFpDefault);
+    return caller;
+}
+
+/* Puts back the caller's control state, with the flags raised since. */
+TV1D_INLINE void leaveFpDefault(FpControl caller)
+{
+    if ((caller & ~kFpFlags) != kFpDefault)
+        writeFpControl((caller & ~kFpFlags) | (readFpControl() & kFpFlags));
+}
+#elif defined(__aarch64__)
+/* FPCR, control only (the flags are in FPSR). These fields are 0 by default:
+ * FIZ, AH and NEP (bits 0 to 2, where implemented), the trap enables (8 to 12
+ * and 15), FZ16 (19), the rounding direction (22 and 23), FZ (24), DN (25). */
+typedef uint64_t FpControl;
+const FpControl kFpcrFields = 0x7 | 0x9f00 | 1u << 19 | 3u << 22 | 1u << 24 | 1u << 25;
+
+/* As on x86, only a state that is not the default already is written. */
+TV1D_INLINE FpControl enterFpDefault()
+{
+    FpControl caller;
+    __asm__ __volatile__("mrs %0, fpcr" : "=r"(caller));
+    if ((caller & kFpcrFields) != 0)
+        __asm__ __volatile__("msr fpcr, %0" : : "r"(caller & ~kFpcrFields));
+    return caller;
+}
+
+TV1D_INLINE void leaveFpDefault(FpControl caller)
+{
+    if ((caller & kFpcrFields) != 0)
+        __asm__ __volatile__("msr fpcr, %0" : : "r"(caller));
+}
+
+TV1D_INLINE void fpFence(double& x)
+{
+    __asm__ __volatile__("" : "+w"(x) : : "memory");
+}
+#else
+#error "TV1D_denoise sets the floating-point environment on x86, x86-64 and aarch64 only"
+#endif
+
+/* The direction in which a side's bound closes the segment. */
+enum Dir { kDown, kUp };
+
+constexpr Dir flip(Dir d)
+{
+    return d == kDown ? kUp : kDown;
+}
+
+/* a strictly beyond b in direction d */
+template <Dir d> TV1D_INLINE bool beyond(double a, double b)
+{
+    if (d == kDown)
+        return a < b;
+    else
+        return a > b;
+}
+
+/* a at or beyond b in direction d */
+template <Dir d> TV1D_INLINE bool reaches(double a, double b)
+{
+    if (d == kDown)
+        return a <= b;
+    else
+        return a >= b;
+}
+
+/* One side of the walk: lowLevel, lowSlack and lowMark, or the high ones; and
+ * for skipping it on smooth stretches, the long scans it lets pass before its
+ * next try, and how many it lets pass after a try that ends at once. */
+struct Side {
+    double level;
+    double slack;
+    int32_t mark;
+    int32_t wait;
+    int32_t backoff;
+};
+
+const int32_t kSkipScan = 16;
+const int32_t kSkipWaitMax = 1024;
+
+struct Walk {
+    const double* const input;
+    double* const output;
+    const int32_t width;
+    const double lambda;
+    const double negLambda;
+    const double twoLambda;
+    int32_t segStart;
+    int32_t pos;
+    Side low;
+    Side high;
+
+    /* The side that jumps in direction d: the low side downward. */
+    template <Dir d> TV1D_INLINE Side& side()
+    {
+        return d == kDown ? low : high;
+    }
+
+    /* The end of [-lambda, lambda] in direction d. */
+    template <Dir d> TV1D_INLINE double end() const
+    {
+        return d == kDown ? negLambda : lambda;
+    }
+
+    /* Side d's slack once it has taken w. */
+    template <Dir d> TV1D_INLINE double slackWith(double w)
+    {
+        Side& s = side<d>();
+        return s.slack + (w - s.level);
+    }
+
+    /* Side d takes v; true when its dual leaves the interval on the outer
+     * side, i.e. a jump in direction d. */
+    template <Dir d> TV1D_INLINE bool jumpsAt(double v)
+    {
+        Side& s = side<d>();
+        s.slack = slackWith<d>(v);
+        return beyond<d>(s.slack, end<d>());
+    }
+
+    /* Side d after a step that took the sample at `at`: a dual at the inner end
+     * or past it moves the level by the excess over the segment's length. */
+    template <Dir d> TV1D_INLINE void move(int32_t at)
+    {
+        Side& s = side<d>();
+        if (reaches<flip(d)>(s.slack, end<flip(d)>())) {
+            s.mark = at;
+            if (d == kDown)
+                s.level = s.level + (s.slack - lambda) / (at - segStart + 1);
+            else
+                s.level = s.level + (s.slack + lambda) / (at - segStart + 1);
+            s.slack = end<flip(d)>();
+        }
+    }
+
+    /* A segment write of value up to mark. */
+    TV1D_INLINE void write(double value, int32_t mark)
+    {
+        do
+            output[segStart++] = value;
+        while (segStart <= mark);
+    }
+
+    /* Closes the segment at side d's level; false when that wrote the last
+     * entry, the bounds having crossed under rounding. */
+    template <Dir d> TV1D_INLINE bool close()
+    {
+        write(side<d>().level, side<d>().mark);
+        if (segStart == width) { /* bounds crossed: all written */
+            TV1D_ON_CROSSED();
+            return false;
+        }
+        return true;
+    }
+
+    /* At the right end, side d's dual short of 0: close there and take the tail
+     * again from the new segStart. False when all is written. */
+    template <Dir d> TV1D_INLINE bool closeAtEnd()
+    {
+        if (!close<d>())
+            return false;
+        Side& s = side<d>();
+        Side& o = side<flip(d)>();
+        pos = s.mark = segStart;
+        s.level = input[segStart];
+        s.slack = end<flip(d)>();
+        if (d == kDown)
+            o.slack = (s.level + lambda) - o.level;
+        else
+            o.slack = (s.level - lambda) - o.level;
+        return true;
+    }
+
+    /* A jump in direction d: close the segment, restart with bounds 2*lambda
+     * apart, and after a long scan skip the other side. False when all is
+     * written. */
+    template <Dir d> TV1D_INLINE bool jump()
+    {
+        if (!close<d>())
+            return false;
+        const int32_t scanned = pos - segStart; /* how far the walk had run past it */
+        Side& s = side<d>();
+        Side& o = side<flip(d)>();
+        pos = low.mark = high.mark = segStart;
+        s.level = input[segStart];
+        if (d == kDown)
+            o.level = twoLambda + s.level;
+        else
+            o.level = s.level - twoLambda;
+        low.slack = lambda;
+        high.slack = negLambda;
+
+        /* A long scan that ended with a jump: the next one likely jumps the
+         * same way, the other side moving on every step. */
+        if (scanned >= kSkipScan && (o.wait == 0 || --o.wait == 0) && pos < width - 1)
+            skip<d>();
+        return true;
+    }
+
+    /* The scan after a jump in direction d, with the other side left
+     * uncomputed under a bound (see Smooth stretches), then replayed unless a
+     * jump makes it moot (the checked build replays every stretch). */
+    template <Dir d> TV1D_INLINE void skip()
+    {
+        constexpr Dir e = flip(d);
+        Side& s = side<d>();
+        Side& o = side<e>();
+        const double cap = 4 * ((o.level < 0 ? -o.level : o.level) + lambda);
+        const double m = cap + lambda;
+        if (!(m <= 0x1p900 && m >= 0x1p-900)) /* 2**-900 <= m <= 2**900 */
+            return;
+        const double delta = m * 0x1p-44;
+        const int32_t from = pos;
+        double count = 1;
+        double sum = o.level;
+        double margin = delta;
+        bool jumps = false;
+        while (pos < width - 1) {
+            const double w = input[pos + 1];
+            /* w beyond sum/count by margin in direction d, within cap; no division */
+            if (d == kDown) {
+                if (!(w * count <= sum - margin * count && w >= -cap))
+                    break;
+            } else {
+                if (!(w * count >= sum + margin * count && w <= cap))
+                    break;
+            }
+            const double slack = slackWith<d>(w);
+            if (beyond<d>(slack, end<d>())) {
+                jumps = true;
+                break;
+            }
+            TV1D_ON_STEP();
+            s.slack = slack;
+            ++pos;
+            move<d>(pos);
+            count = count + 1;
+            sum = sum + w;
+            margin = margin + delta;
+        }
+        if (!jumps || TV1D_CHECKING) {
+            for (int32_t k = from; k < pos;) {
+                const double w = input[k + 1];
+                TV1D_PREMISE(reaches<d>(w, o.level));
+                o.slack = slackWith<e>(w);
+                ++k;
+                move<e>(k);
+            }
+        }
+        if (jumps) {
+            TV1D_PREMISE(reaches<d>(input[pos + 1], o.level));
+            /* The next pass takes w again: with these values side e cannot
+             * jump at w, side d does. */
+            o.level = input[pos + 1];
+            o.slack = end<d>();
+        }
+        if (!jumps) {
+            o.backoff = o.backoff < kSkipWaitMax ? 2 * o.backoff : o.backoff;
+            o.wait = o.backoff;
+        } else if (pos - from >= kSkipScan) {
+            o.backoff = 1;
+        }
+    }
+
+    TV1D_INLINE void run()
+    {
+        for (;;) {
+            if (pos == width - 1) {
+                if (high.level < low.level) /* bounds crossed under rounding */
+                    TV1D_ON_CROSSED();
+                if (beyond<kDown>(low.slack, 0)) {
+                    if (!closeAtEnd<kDown>())
+                        return;
+                    continue;
+                }
+                if (beyond<kUp>(high.slack, 0)) {
+                    if (!closeAtEnd<kUp>())
+                        return;
+                    continue;
+                }
+                low.level = low.level + low.slack / (pos - segStart + 1);
+                write(low.level, pos);
+                return;
+            }
+
+            TV1D_ON_STEP();
+            const double v = input[pos + 1];
+            if (jumpsAt<kDown>(v)) {
+                if (!jump<kDown>())
+                    return;
+                continue;
+            }
+            if (jumpsAt<kUp>(v)) {
+                if (!jump<kUp>())
+                    return;
+                continue;
+            }
+            ++pos;
+            move<kDown>(pos);
+            move<kUp>(pos);
+        }
+    }
+};
+
+/* The routine proper, between the saving and the restoring of the caller's
+ * floating-point control state. */
+TV1D_INLINE void denoise(const double* input, double* output, const int32_t width,
+                         const double lambda)
 {
     if (width <= 0 || lambda < 0)
         return;
 
-    const double negLambda = -lambda;
-    const double twoLambda = 2 * lambda;
-    int32_t segStart = 0;
-    int32_t pos = 0;
-    int32_t lowMark = 0;
-    int32_t highMark = 0;
-    double lowSlack = lambda;
-    double highSlack = negLambda;
-    double lowLevel = input[0] - lambda;
-    double highLevel = input[0] + lambda;
+    Walk walk{input,
+              output,
+              width,
+              lambda,
+              -lambda,
+              2 * lambda,
+              0,
+              0,
+              {input[0] - lambda, lambda, 0, 0, 1},
+              {input[0] + lambda, -lambda, 0, 0, 1}};
+    walk.run();
+}
 
-    /* Smooth stretches: the jumps each side lets pass before its next try,
-     * and how many it lets pass after a try that ends at once. */
-    const int32_t kSkipScan = 16;
-    const int32_t kSkipWaitMax = 1024;
-    int32_t lowWait = 0;
-    int32_t highWait = 0;
-    int32_t lowBackoff = 1;
-    int32_t highBackoff = 1;
+} // namespace
 
-    for (;;) {
-        if (pos == width - 1) {
-            if (highLevel < lowLevel) /* bounds crossed under rounding */
-                TV1D_ON_CROSSED();
-            if (lowSlack < 0) {
-                do
-                    output[segStart++] = lowLevel;
-                while (segStart <= lowMark);
-                if (segStart == width) { /* bounds crossed: all written */
-                    TV1D_ON_CROSSED();
-                    return;
-                }
-                pos = lowMark = segStart;
-                lowLevel = input[segStart];
-                lowSlack = lambda;
-                highSlack = (lowLevel + lambda) - highLevel;
-                continue;
-            }
-            if (highSlack > 0) {
-                do
-                    output[segStart++] = highLevel;
-                while (segStart <= highMark);
-                if (segStart == width) { /* bounds crossed: all written */
-                    TV1D_ON_CROSSED();
-                    return;
-                }
-                pos = highMark = segStart;
-                highLevel = input[segStart];
-                highSlack = negLambda;
-                lowSlack = (highLevel - lambda) - lowLevel;
-                continue;
-            }
-            lowLevel = lowLevel + lowSlack / (pos - segStart + 1);
-            do
-                output[segStart++] = lowLevel;
-            while (segStart <= pos);
-            return;
-        }
-
-        TV1D_ON_STEP();
-        const double v = input[pos + 1];
-        lowSlack = lowSlack + (v - lowLevel);
-        if (lowSlack < negLambda) {
-            do
-                output[segStart++] = lowLevel;
-            while (segStart <= lowMark);
-            if (segStart == width) { /* bounds crossed: all written */
-                TV1D_ON_CROSSED();
-                return;
-            }
-            const int32_t scanned = pos - segStart; /* how far the walk had run past it */
-            pos = lowMark = highMark = segStart;
-            lowLevel = input[segStart];
-            highLevel = twoLambda + lowLevel;
-            lowSlack = lambda;
-            highSlack = negLambda;
-
-            /* A long scan that ended falling: the next one likely falls too, the
-             * high side moving on every step. Skip it (see Smooth stretches). */
-            if (scanned >= kSkipScan && (highWait == 0 || --highWait == 0) && pos < width - 1) {
-                const double cap = 4 * ((highLevel < 0 ? -highLevel : highLevel) + lambda);
-                const double m = cap + lambda;
-                if (m <= 0x1p900 && m >= 0x1p-900) { /* 2**-900 <= m <= 2**900 */
-                    const double delta = m * 0x1p-44;
-                    const int32_t from = pos;
-                    double count = 1;
-                    double sum = highLevel;
-                    double margin = delta;
-                    bool jumps = false;
-                    while (pos < width - 1) {
-                        const double w = input[pos + 1];
-                        /* w <= sum/count - margin, without a division */
-                        if (!(w * count <= sum - margin * count && w >= -cap))
-                            break;
-                        const double slack = lowSlack + (w - lowLevel);
-                        if (slack < negLambda) {
-                            jumps = true;
-                            break;
-                        }
-                        TV1D_ON_STEP();
-                        lowSlack = slack;
-                        ++pos;
-                        if (lowSlack >= lambda) {
-                            lowMark = pos;
-                            lowLevel = lowLevel + (lowSlack - lambda) / (pos - segStart + 1);
-                            lowSlack = lambda;
-                        }
-                        count = count + 1;
-                        sum = sum + w;
-                        margin = margin + delta;
-                    }
-                    /* The high side as the plain walk has it: replayed unless a
-                     * jump makes it moot (test builds replay every stretch). */
-                    if (!jumps || TV1D_CHECKING) {
-                        for (int32_t k = from; k < pos;) {
-                            const double w = input[k + 1];
-                            TV1D_PREMISE(w <= highLevel);
-                            highSlack = highSlack + (w - highLevel);
-                            ++k;
-                            if (highSlack <= negLambda) {
-                                highMark = k;
-                                highLevel = highLevel + (highSlack + lambda) / (k - segStart + 1);
-                                highSlack = negLambda;
-                            }
-                        }
-                    }
-                    if (jumps) {
-                        TV1D_PREMISE(input[pos + 1] <= highLevel);
-                        /* The next pass takes w again: with these values the high
-                         * side cannot jump at w, the low side does. */
-                        highLevel = input[pos + 1];
-                        highSlack = negLambda;
-                    }
-                    if (!jumps) {
-                        highBackoff = highBackoff < kSkipWaitMax ? 2 * highBackoff : highBackoff;
-                        highWait = highBackoff;
-                    } else if (pos - from >= kSkipScan) {
-                        highBackoff = 1;
-                    }
-                }
-            }
-            continue;
-        }
-        highSlack = highSlack + (v - highLevel);
-        if (highSlack > lambda) {
-            do
-                output[segStart++] = highLevel;
-            while (segStart <= highMark);
-            if (segStart == width) { /* bounds crossed: all written */
-                TV1D_ON_CROSSED();
-                return;
-            }
-            const int32_t scanned = pos - segStart; /* how far the walk had run past it */
-            pos = lowMark = highMark = segStart;
-            highLevel = input[segStart];
-            lowLevel = highLevel - twoLambda;
-            lowSlack = lambda;
-            highSlack = negLambda;
-
-            /* A long scan that ended rising: skip the low side, the mirror. */
-            if (scanned >= kSkipScan && (lowWait == 0 || --lowWait == 0) && pos < width - 1) {
-                const double cap = 4 * ((lowLevel < 0 ? -lowLevel : lowLevel) + lambda);
-                const double m = cap + lambda;
-                if (m <= 0x1p900 && m >= 0x1p-900) { /* 2**-900 <= m <= 2**900 */
-                    const double delta = m * 0x1p-44;
-                    const int32_t from = pos;
-                    double count = 1;
-                    double sum = lowLevel;
-                    double margin = delta;
-                    bool jumps = false;
-                    while (pos < width - 1) {
-                        const double w = input[pos + 1];
-                        /* w >= sum/count + margin, without a division */
-                        if (!(w * count >= sum + margin * count && w <= cap))
-                            break;
-                        const double slack = highSlack + (w - highLevel);
-                        if (slack > lambda) {
-                            jumps = true;
-                            break;
-                        }
-                        TV1D_ON_STEP();
-                        highSlack = slack;
-                        ++pos;
-                        if (highSlack <= negLambda) {
-                            highMark = pos;
-                            highLevel = highLevel + (highSlack + lambda) / (pos - segStart + 1);
-                            highSlack = negLambda;
-                        }
-                        count = count + 1;
-                        sum = sum + w;
-                        margin = margin + delta;
-                    }
-                    /* The low side as the plain walk has it: replayed unless a
-                     * jump makes it moot (test builds replay every stretch). */
-                    if (!jumps || TV1D_CHECKING) {
-                        for (int32_t k = from; k < pos;) {
-                            const double w = input[k + 1];
-                            TV1D_PREMISE(w >= lowLevel);
-                            lowSlack = lowSlack + (w - lowLevel);
-                            ++k;
-                            if (lowSlack >= lambda) {
-                                lowMark = k;
-                                lowLevel = lowLevel + (lowSlack - lambda) / (k - segStart + 1);
-                                lowSlack = lambda;
-                            }
-                        }
-                    }
-                    if (jumps) {
-                        TV1D_PREMISE(input[pos + 1] >= lowLevel);
-                        /* The next pass takes w again: with these values the low
-                         * side cannot jump at w, the high side does. */
-                        lowLevel = input[pos + 1];
-                        lowSlack = lambda;
-                    }
-                    if (!jumps) {
-                        lowBackoff = lowBackoff < kSkipWaitMax ? 2 * lowBackoff : lowBackoff;
-                        lowWait = lowBackoff;
-                    } else if (pos - from >= kSkipScan) {
-                        lowBackoff = 1;
-                    }
-                }
-            }
-            continue;
-        }
-        ++pos;
-        if (lowSlack >= lambda) {
-            lowMark = pos;
-            lowLevel = lowLevel + (lowSlack - lambda) / (pos - segStart + 1);
-            lowSlack = lambda;
-        }
-        if (highSlack <= negLambda) {
-            highMark = pos;
-            highLevel = highLevel + (highSlack + lambda) / (pos - segStart + 1);
-            highSlack = negLambda;
-        }
-    }
+void TV1D_denoise(const double* input, double* output, const int32_t width, const double lambda)
+{
+    const FpControl caller = enterFpDefault();
+    double fenced = lambda;
+    fpFence(fenced);
+    denoise(input, output, width, fenced);
+    fpFence(fenced);
+    leaveFpDefault(caller);
 }
