@@ -28,7 +28,7 @@ enum Family {
     kRepeats,
     kConstant,
     kWorstCase,
-    kSmoothShapes,
+    kSkipShapes,
     kOddSamples,
     kOddLambdas,
     kMean,
@@ -86,8 +86,8 @@ CorpusCase drawCase(int32_t index)
         c.samples = worstCaseSignal(m, lambda);
         break;
     }
-    case kSmoothShapes: {
-        const SkipShape shape = static_cast<SkipShape>(rng.below(kSkipShapes));
+    case kSkipShapes: {
+        const Shape shape = static_cast<Shape>(rng.below(kShapes));
         const double sign = rng.below(2) ? 1 : -1;
         const double slope = sign * scale * twoTo(static_cast<int>(rng.below(40)) - 36);
         const double offset = scale * (rng.uniform() * 2 - 1);

@@ -19,7 +19,7 @@ TEST(KernelSkip, SameBitsAsThePlainWalk)
     uint64_t premises = 0;
     for (uint64_t seed = 0; seed < 300000; ++seed) {
         Rng rng(seed * 0x9e3779b97f4a7c15u + 11);
-        const SkipShape shape = static_cast<SkipShape>(seed % kSkipShapes);
+        const Shape shape = static_cast<Shape>(seed % kShapes);
         const int32_t n = 2 + static_cast<int32_t>(rng.below(seed % 64 == 0 ? 3000 : 120));
         const double sign = rng.below(2) ? 1 : -1;
         const double slope = sign * std::pow(10.0, -12 + 14 * rng.uniform());
@@ -31,7 +31,7 @@ TEST(KernelSkip, SameBitsAsThePlainWalk)
         std::vector<double> y = skipSignal(rng, shape, n, offset, slope * scale);
         /* lambda up to 1e4 times the scale, and now and then near the spacing */
         double lambda = scale * std::pow(10.0, -6 + 10 * rng.uniform());
-        if (shape == kSkipUlpSteps)
+        if (shape == kUlpSteps)
             lambda = std::ldexp(std::fabs(offset) + 1e-300, -52) * (0.5 + rng.below(8));
         SCOPED_TRACE(testing::Message() << "seed " << seed << ", shape " << shape << ", n " << n
                                         << ", lambda " << lambda);

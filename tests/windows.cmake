@@ -3,11 +3,10 @@
 # corpus digests of the Windows kernel and of the module against the digest of
 # the build machine's kernel, and the module's export and import tables.
 
-# No GoogleTest is packaged for the cross compiler: build Debian's sources,
-# with GoogleTest's own Windows threading rather than winpthreads.
-set(KESPAR_GTEST_SOURCE /usr/src/googletest/googletest CACHE PATH "GoogleTest sources")
+# GoogleTest from Debian's sources, with its own Windows threading rather than
+# winpthreads.
 set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
-add_subdirectory(${KESPAR_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+include(googletest.cmake)
 
 # The kernel tests, as on the build machine: the listed values, the seeded
 # walk, the bounds, the skip test's stress set with the checked build, the
@@ -28,18 +27,8 @@ add_executable(gateway_tests gateway_main.cpp gateway_table.cpp gateway_corpus.c
 target_link_libraries(gateway_tests PRIVATE kespar_test_support mx mex)
 add_dependencies(gateway_tests kespar_mexw64)
 
-# The build machine's kernel and its corpus digest, the reference of the
-# run: the project built once more with the machine's own compiler, for
-# bits_digest alone.
-include(ExternalProject)
-ExternalProject_Add(native_digest
-  SOURCE_DIR ${PROJECT_SOURCE_DIR}
-  BINARY_DIR ${CMAKE_BINARY_DIR}/native
-  CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release
-  BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target bits_digest
-  BUILD_ALWAYS ON
-  INSTALL_COMMAND "")
-set(KESPAR_NATIVE_DIGEST ${CMAKE_BINARY_DIR}/native/tests/bits_digest)
+# The build machine's kernel's digest is the reference of the run.
+include(native_digest.cmake)
 
 # One Wine prefix and one wineserver for the whole run.
 set(KESPAR_WINE ${PROJECT_SOURCE_DIR}/cmake/wine.sh)
