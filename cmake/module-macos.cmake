@@ -104,7 +104,9 @@ kespar_macos_bundle(kespar_module kespar)
 
 if(CMAKE_CROSSCOMPILING)
   if(KESPAR_MACOS_ARCH STREQUAL "arm64")
-    # The kernel's object, listed for the checks of the enclosing build.
+    # The kernel's object, listed for the checks of the enclosing build. The
+    # 10.5 rewrite below is for the x86 bundles: the signed arm64 one is left
+    # as linked.
     file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/kespar_mexmaca64.objects
          CONTENT "$<TARGET_OBJECTS:tv1d>\n")
     return()

@@ -102,18 +102,19 @@
  *   a move rounds is within 2*M, each rounding off by at most ulp(M): a move
  *   (five roundings) puts lowLevel at most 5 ulp(M) above g of the previous
  *   one, and g, 1-Lipschitz, carries the earlier gap on unchanged. The sum
- *   of k samples each within cap rounds to within k*k/2 ulp(cap), k/2 ulp(M)
- *   off in the mean; the test's own three roundings, scaled by count, are 3
- *   ulp(M) in all. So after k skipped steps the computed sum/count lies
- *   within (6*k + 3) ulp(M) <= 9*k ulp(M) of a true upper bound of lowLevel.
- *   The test is v >= sum/count + margin, the margin growing by delta =
- *   M*2**-44 a step, which is 256 to 512 ulp(M): more than 25 times the
- *   bound. Skipping is tried only for 2**-900 <= M <= 2**900: no product
- *   (count < 2**31) or sum overflows, and ulp(M) and delta stay far above the
- *   subnormal spacing, so a tiny result's rounding is within ulp(M) too. The
- *   checked build (tests/checked_kernel.cpp) replays every skipped stretch,
- *   also one that a jump ends, and stops where a replayed step breaks the
- *   premise: that, on the stress set, is what tests the bound.
+ *   of k samples each within cap rounds to within k*(k+1)/2 ulp(cap), under
+ *   k/2 ulp(M) off in the mean of k+1 values; the test's own three
+ *   roundings, scaled by count, are 3 ulp(M) in all. So after k skipped
+ *   steps the computed sum/count lies within (6*k + 3) ulp(M) <= 9*k ulp(M)
+ *   of a true upper bound of lowLevel. The test is v >= sum/count + margin,
+ *   the margin growing by delta = M*2**-44 a step, which is 256 to 512
+ *   ulp(M): more than 25 times the bound. Skipping is tried only for
+ *   2**-900 <= M <= 2**900: no product (count < 2**31) or sum overflows, and
+ *   ulp(M) and delta stay far above the subnormal spacing, so a tiny result's
+ *   rounding is within ulp(M) too. The checked build (tests/checked_kernel.cpp)
+ *   replays every skipped stretch, also one that a jump ends, and stops where
+ *   a replayed step breaks the premise: that, on the stress set, is what
+ *   tests the bound.
  *
  *   When: the plain walk pays one compare at each jump and nothing in its
  *   steps. A try that ends without a jump doubles the number of long scans

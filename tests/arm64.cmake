@@ -64,9 +64,9 @@ set(KESPAR_MEXMACA64_LIBS
   /usr/lib/libSystem.B.dylib=)
 add_test(NAME macos_arm64_run COMMAND macho_run ${KESPAR_MEXMACA64_FILE} ${KESPAR_MEXMACA64_LIBS})
 # Broken copies: with two names exchanged in the lazy-bind information, the
-# rows that need either function fail (the runner binds the arm64 bundle by
-# that information); with __unwind_info saying nothing, the runner finds no
-# frame for _mexFunction (its frames come from there alone).
+# rows that need either function fail (the runner binds the arm64 bundle's
+# stubs by that information); with __unwind_info saying nothing, the runner
+# finds no frame for _mexFunction (its frames come from there alone).
 function(macho_arm64_fixture name expect)
   add_test(NAME macos_arm64_fixture_${name}
     COMMAND ${CMAKE_COMMAND}
