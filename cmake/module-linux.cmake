@@ -12,5 +12,8 @@ set_target_properties(kespar_mexa64 PROPERTIES
 target_link_options(kespar_mexa64 PRIVATE
   -Wl,--version-script=${KESPAR_EXPORT_MAP} -Wl,--as-needed -Wl,--no-undefined)
 
-# GNU Octave on Linux loads its own build of the module.
-include(${PROJECT_SOURCE_DIR}/cmake/module-octave.cmake)
+# GNU Octave on Linux loads its own build of the module, made against the
+# installed Octave, so not in a cross build.
+if(NOT CMAKE_CROSSCOMPILING)
+  include(${PROJECT_SOURCE_DIR}/cmake/module-octave.cmake)
+endif()

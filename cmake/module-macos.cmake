@@ -1,30 +1,53 @@
-# kespar.mexmaci64 (x86-64) and kespar.mexmaci (i386): the modules for MATLAB's
-# macOS hosts, Mach-O bundles for system version 10.5 or later. They export
-# _mexFunction alone and load libmx, libmex and libmat from the directory of
-# the loading module (@loader_path), plus the system library.
+# The modules for MATLAB's macOS hosts, Mach-O bundles that export
+# _mexFunction alone:
+# - kespar.mexmaci64 (x86-64) and kespar.mexmaci (i386), for system version
+#   10.5 or later, load libmx, libmex and libmat from the directory of the
+#   loading module (@loader_path), plus the system library;
+# - kespar.mexmaca64 (arm64, Apple silicon), for macOS 11 or later, loads
+#   libmx and libmex from the run paths that MATLAB's process provides
+#   (@rpath), plus the system library. The linker signs it (ad hoc), as macOS
+#   requires of arm64 code; nothing may change the file after the link.
 #
-# Cross-built (cmake/macos-x86_64.cmake): the x86-64 bundle is linked by
-# ld64.lld against text stubs made from the list of host operations
-# (kespar_macos_stubs, mex/mex.cmake), and the i386
-# objects are compiled in a nested build (cmake/macos-i386.cmake) and only
-# compiled, since no linker here makes a sound i386 bundle.
+# Cross-built (cmake/macos-x86_64.cmake, cmake/macos-arm64.cmake): a bundle is
+# linked by ld64.lld against text stubs made from the list of host operations
+# (kespar_macos_stubs, mex/mex.cmake); the x86-64 build also compiles the i386
+# objects in a nested build (cmake/macos-i386.cmake). No linker here makes a
+# sound i386 bundle: the shipped one is linked on a Mac, and the tests run the
+# objects in a bundle that LLVM 13's old linker makes.
 #
-# On a Mac (no toolchain file; CMAKE_OSX_ARCHITECTURES i386 or x86_64,
-# CMAKE_OSX_DEPLOYMENT_TARGET 10.5, MATLAB_ROOT the MATLAB installation): the
-# bundle is linked by Apple's linker against the host's real libraries in
-# MATLAB_ROOT/bin/maci or bin/maci64, and their references are rewritten to
-# @loader_path afterwards.
-set(KESPAR_MACOS_HOST_LIBS libmx libmex libmat)
-set(KESPAR_MACOS_INSTALL_PREFIX @loader_path/)
-if(CMAKE_SIZEOF_VOID_P EQUAL 4)
-  set(KESPAR_MEX_SUFFIX .mexmaci)
-  set(KESPAR_MATLAB_ARCH maci)
+# On a Mac (no toolchain file; CMAKE_OSX_ARCHITECTURES i386, x86_64 or arm64,
+# CMAKE_OSX_DEPLOYMENT_TARGET 10.5 or 11.0, MATLAB_ROOT the MATLAB
+# installation): the bundle is linked by Apple's linker against the host's real
+# libraries in MATLAB_ROOT/bin/maci, bin/maci64 or bin/maca64. The x86 bundles'
+# references are rewritten to @loader_path afterwards; the arm64 libraries
+# already have the @rpath names, which are kept, so the signed file is left as
+# linked.
+# The names, suffix and version are seen by the tests too (tests/macos.cmake).
+if(CMAKE_OSX_ARCHITECTURES)
+  set(KESPAR_MACOS_ARCH ${CMAKE_OSX_ARCHITECTURES})
 else()
-  set(KESPAR_MEX_SUFFIX .mexmaci64)
-  set(KESPAR_MATLAB_ARCH maci64)
+  set(KESPAR_MACOS_ARCH ${CMAKE_SYSTEM_PROCESSOR})
+endif()
+if(KESPAR_MACOS_ARCH STREQUAL "arm64")
+  set(KESPAR_MEX_SUFFIX .mexmaca64 CACHE INTERNAL "")
+  set(KESPAR_MATLAB_ARCH maca64)
+  set(KESPAR_MACOS_HOST_LIBS libmx libmex CACHE INTERNAL "")
+  set(KESPAR_MACOS_INSTALL_PREFIX @rpath/ CACHE INTERNAL "")
+  set(KESPAR_MACOS_MIN 11.0 CACHE INTERNAL "")
+else()
+  if(KESPAR_MACOS_ARCH STREQUAL "i386")
+    set(KESPAR_MEX_SUFFIX .mexmaci CACHE INTERNAL "")
+    set(KESPAR_MATLAB_ARCH maci)
+  else()
+    set(KESPAR_MEX_SUFFIX .mexmaci64 CACHE INTERNAL "")
+    set(KESPAR_MATLAB_ARCH maci64)
+  endif()
+  set(KESPAR_MACOS_HOST_LIBS libmx libmex libmat CACHE INTERNAL "")
+  set(KESPAR_MACOS_INSTALL_PREFIX @loader_path/ CACHE INTERNAL "")
+  set(KESPAR_MACOS_MIN 10.5 CACHE INTERNAL "")
 endif()
 
-if(CMAKE_CROSSCOMPILING AND CMAKE_SIZEOF_VOID_P EQUAL 4)
+if(CMAKE_CROSSCOMPILING AND KESPAR_MACOS_ARCH STREQUAL "i386")
   # The i386 gateway object; the kernel is tv1d's. Their paths are listed for
   # the checks of the enclosing build.
   add_library(kespar_mexmaci_objects OBJECT ${PROJECT_SOURCE_DIR}/gateway/kespar.cpp)
@@ -33,23 +56,71 @@ if(CMAKE_CROSSCOMPILING AND CMAKE_SIZEOF_VOID_P EQUAL 4)
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/kespar_mexmaci.objects
        CONTENT "$<TARGET_OBJECTS:kespar_mexmaci_objects>;$<TARGET_OBJECTS:tv1d>\n")
+
+  if(NOT KESPAR_MACOS_TEST_BUNDLES)
+    return()
+  endif()
+  # For the tests only, never shipped: the same objects linked into a bundle
+  # by LLVM 13's old Mach-O linker, which the 32-bit Mach-O runner runs. Its
+  # stubs carry absolute operands without rebase entries (see
+  # tests/macho/macho_arch.cpp), so it is not the shipped kespar.mexmaci.
+  find_program(KESPAR_LD64_DARWINOLD ld64.lld.darwinold-13 REQUIRED)
+  add_library(kespar_mexmaci_lld13 MODULE $<TARGET_OBJECTS:kespar_mexmaci_objects>)
+  target_link_libraries(kespar_mexmaci_lld13 PRIVATE tv1d)
+  set_target_properties(kespar_mexmaci_lld13 PROPERTIES
+    OUTPUT_NAME kespar-lld13 PREFIX "" SUFFIX ${KESPAR_MEX_SUFFIX} LINKER_LANGUAGE CXX
+    LINK_DEPENDS ${KESPAR_EXPORT_LIST})
+  target_link_options(kespar_mexmaci_lld13 PRIVATE --ld-path=${KESPAR_LD64_DARWINOLD}
+                      LINKER:-exported_symbols_list,${KESPAR_EXPORT_LIST} LINKER:-sdk_version,10.5)
+  kespar_macos_stubs(kespar_mexmaci_lld13 TARGET i386-macos
+                     INSTALL_PREFIX ${KESPAR_MACOS_INSTALL_PREFIX} LIBRARIES ${KESPAR_MACOS_HOST_LIBS})
   return()
 endif()
 
-add_library(kespar_module MODULE ${PROJECT_SOURCE_DIR}/gateway/kespar.cpp)
-target_link_libraries(kespar_module PRIVATE tv1d kespar_mex_api)
-set_target_properties(kespar_module PROPERTIES
-  OUTPUT_NAME kespar PREFIX "" SUFFIX ${KESPAR_MEX_SUFFIX}
-  CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
-  LINK_DEPENDS ${KESPAR_EXPORT_LIST})
-# MODULE is -bundle on Darwin. Every library given is kept as a load command
-# (no -dead_strip_dylibs), so libmat stays though nothing in it is called.
-target_link_options(kespar_module PRIVATE LINKER:-exported_symbols_list,${KESPAR_EXPORT_LIST})
+# kespar_macos_bundle(<target> <name>)
+#
+# The bundle <name> with the platform's suffix, from the gateway and the
+# kernel, exporting _mexFunction alone; cross-built, against the stubs of the
+# host's libraries. MODULE is -bundle on Darwin. Every library given is kept as
+# a load command (no -dead_strip_dylibs), so libmat stays though nothing in it
+# is called.
+function(kespar_macos_bundle target name)
+  add_library(${target} MODULE ${PROJECT_SOURCE_DIR}/gateway/kespar.cpp)
+  target_link_libraries(${target} PRIVATE tv1d kespar_mex_api)
+  set_target_properties(${target} PROPERTIES
+    OUTPUT_NAME ${name} PREFIX "" SUFFIX ${KESPAR_MEX_SUFFIX}
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
+    LINK_DEPENDS ${KESPAR_EXPORT_LIST})
+  target_link_options(${target} PRIVATE LINKER:-exported_symbols_list,${KESPAR_EXPORT_LIST})
+  if(CMAKE_CROSSCOMPILING)
+    kespar_macos_stubs(${target} TARGET ${KESPAR_MACOS_ARCH}-macos
+                       INSTALL_PREFIX ${KESPAR_MACOS_INSTALL_PREFIX} LIBRARIES ${KESPAR_MACOS_HOST_LIBS})
+    target_link_options(${target} PRIVATE
+      LINKER:-platform_version,macos,${KESPAR_MACOS_MIN},${KESPAR_MACOS_MIN})
+  endif()
+endfunction()
+
+kespar_macos_bundle(kespar_module kespar)
 
 if(CMAKE_CROSSCOMPILING)
-  kespar_macos_stubs(kespar_module TARGET x86_64-macos INSTALL_PREFIX ${KESPAR_MACOS_INSTALL_PREFIX}
-                     LIBRARIES ${KESPAR_MACOS_HOST_LIBS})
-  target_link_options(kespar_module PRIVATE LINKER:-platform_version,macos,10.5,10.5)
+  if(KESPAR_MACOS_ARCH STREQUAL "arm64")
+    # The kernel's object, listed for the checks of the enclosing build. The
+    # 10.5 rewrite below is for the x86 bundles: the signed arm64 one is left
+    # as linked.
+    file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/kespar_mexmaca64.objects
+         CONTENT "$<TARGET_OBJECTS:tv1d>\n")
+    return()
+  endif()
+
+  # For the 10.5 loader: LC_DYLD_INFO_ONLY becomes LC_DYLD_INFO, which that
+  # loader ignores. Compiled with -fno-plt (cmake/macos-clang.cmake), the
+  # bundle has no stubs and no lazy pointers, and nothing to rebase: what the
+  # 10.5 loader then reads, the indirect symbol table's non-lazy pointers by
+  # two-level ordinal, binds every host function.
+  add_custom_command(TARGET kespar_module POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DMODULE=$<TARGET_FILE:kespar_module>
+            -P ${PROJECT_SOURCE_DIR}/cmake/macos-dyld-info.cmake
+    VERBATIM)
 
   include(ExternalProject)
   ExternalProject_Add(kespar_mexmaci_i386
@@ -57,12 +128,13 @@ if(CMAKE_CROSSCOMPILING)
     BINARY_DIR ${CMAKE_BINARY_DIR}/i386
     CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/macos-i386.cmake
                -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE} -DKESPAR_TESTS=OFF
+               -DKESPAR_MACOS_TEST_BUNDLES=${KESPAR_TESTS}
     BUILD_ALWAYS ON
     INSTALL_COMMAND "")
   set(KESPAR_MEXMACI_OBJECTS ${CMAKE_BINARY_DIR}/i386/kespar_mexmaci.objects CACHE INTERNAL
       "The i386 objects of kespar.mexmaci, listed by the nested build")
 else()
-  set(MATLAB_ROOT "" CACHE PATH "MATLAB installation whose libmx, libmex and libmat to link")
+  set(MATLAB_ROOT "" CACHE PATH "MATLAB installation whose host libraries to link")
   foreach(library IN LISTS KESPAR_MACOS_HOST_LIBS)
     string(REGEX REPLACE "^lib" "" lib ${library})
     find_library(KESPAR_LIB${lib} ${lib} PATHS ${MATLAB_ROOT}/bin/${KESPAR_MATLAB_ARCH}
@@ -72,6 +144,13 @@ else()
     execute_process(COMMAND otool -D ${KESPAR_LIB${lib}} OUTPUT_VARIABLE id
                     COMMAND_ERROR_IS_FATAL ANY)
     string(REGEX REPLACE "^[^\n]*\n([^\n]*).*" "\\1" id "${id}")
+    if(id STREQUAL "${KESPAR_MACOS_INSTALL_PREFIX}${library}.dylib")
+      continue()
+    elseif(KESPAR_MACOS_ARCH STREQUAL "arm64")
+      message(FATAL_ERROR "${KESPAR_LIB${lib}} is named ${id}, not "
+                          "${KESPAR_MACOS_INSTALL_PREFIX}${library}.dylib: a rewrite after the "
+                          "link would break the bundle's signature")
+    endif()
     add_custom_command(TARGET kespar_module POST_BUILD
       COMMAND install_name_tool -change ${id} ${KESPAR_MACOS_INSTALL_PREFIX}${library}.dylib
               $<TARGET_FILE:kespar_module>)

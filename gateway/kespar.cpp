@@ -8,7 +8,12 @@
 
 #include "mex.h"
 
+/* The kernel is linked into the module, never imported: declared hidden, its
+ * call is direct also where calls of other modules' functions go through the
+ * global offset table (-fno-plt, as the macOS bundles are compiled). */
+#pragma GCC visibility push(hidden)
 #include "TV1D_denoise.h"
+#pragma GCC visibility pop
 
 extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
 {

@@ -106,18 +106,19 @@
  *   a move rounds is within 2*M, each rounding off by at most ulp(M): a move
  *   (five roundings) puts lowLevel at most 5 ulp(M) above g of the previous
  *   one, and g, 1-Lipschitz, carries the earlier gap on unchanged. The sum
- *   of k samples each within cap rounds to within k*k/2 ulp(cap), k/2 ulp(M)
- *   off in the mean; the test's own three roundings, scaled by count, are 3
- *   ulp(M) in all. So after k skipped steps the computed sum/count lies
- *   within (6*k + 3) ulp(M) <= 9*k ulp(M) of a true upper bound of lowLevel.
- *   The test is v >= sum/count + margin, the margin growing by delta =
- *   M*2**-44 a step, which is 256 to 512 ulp(M): more than 25 times the
- *   bound. Skipping is tried only for 2**-900 <= M <= 2**900: no product
- *   (count < 2**31) or sum overflows, and ulp(M) and delta stay far above the
- *   subnormal spacing, so a tiny result's rounding is within ulp(M) too. The
- *   checked build (tests/checked_kernel.cpp) replays every skipped stretch,
- *   also one that a jump ends, and stops where a replayed step breaks the
- *   premise: that, on the stress set, is what tests the bound.
+ *   of k samples each within cap rounds to within k*(k+1)/2 ulp(cap), under
+ *   k/2 ulp(M) off in the mean of k+1 values; the test's own three
+ *   roundings, scaled by count, are 3 ulp(M) in all. So after k skipped
+ *   steps the computed sum/count lies within (6*k + 3) ulp(M) <= 9*k ulp(M)
+ *   of a true upper bound of lowLevel. The test is v >= sum/count + margin,
+ *   the margin growing by delta = M*2**-44 a step, which is 256 to 512
+ *   ulp(M): more than 25 times the bound. Skipping is tried only for
+ *   2**-900 <= M <= 2**900: no product (count < 2**31) or sum overflows, and
+ *   ulp(M) and delta stay far above the subnormal spacing, so a tiny result's
+ *   rounding is within ulp(M) too. The checked build (tests/checked_kernel.cpp)
+ *   replays every skipped stretch, also one that a jump ends, and stops where
+ *   a replayed step breaks the premise: that, on the stress set, is what
+ *   tests the bound.
  *
  *   When: the plain walk pays one compare at each jump and nothing in its
  *   steps. A try that ends without a jump doubles the number of long scans
@@ -271,8 +272,25 @@ TV1D_INLINE void fpFence(double& x)
     __asm__ __volatile__("" : "+w"(x) : : "memory");
 }
 #else
-#error "TV1D_denoise sets the floating-point environment on x86, x86-64 and aarch64 only"
+/* Elsewhere (no shipped build) the walk runs in the caller's environment, and
+ * its bits are those of IEEE default arithmetic only when the caller's is. */
+typedef int FpControl;
+
+TV1D_INLINE FpControl enterFpDefault()
+{
+    return 0;
+}
+
+TV1D_INLINE void leaveFpDefault(FpControl) {}
+
+TV1D_INLINE void fpFence(double&) {}
 #endif
+
+/* Powers of two for the skip margin, written in decimal (each is exact) since
+ * hexadecimal floating literals need C++17 and MATLAB's mex compiles as C++11. */
+const double k2p900 = 8.452712498170644e+270;  /* 2**900 */
+const double k2m900 = 1.1830521861667747e-271; /* 2**-900 */
+const double k2m44 = 5.684341886080802e-14;    /* 2**-44 */
 
 /* The direction in which a side's bound closes the segment. */
 enum Dir { kDown, kUp };
@@ -452,9 +470,9 @@ struct Walk {
         Side& o = side<e>();
         const double cap = 4 * ((o.level < 0 ? -o.level : o.level) + lambda);
         const double m = cap + lambda;
-        if (!(m <= 0x1p900 && m >= 0x1p-900)) /* 2**-900 <= m <= 2**900 */
+        if (!(m <= k2p900 && m >= k2m900)) /* 2**-900 <= m <= 2**900 */
             return;
-        const double delta = m * 0x1p-44;
+        const double delta = m * k2m44;
         const int32_t from = pos;
         double count = 1;
         double sum = o.level;

@@ -3,8 +3,9 @@ function build_kespar(outdir)
 %   BUILD_KESPAR compiles kespar.cpp and TV1D_denoise.cpp (in src/ beside
 %   this file, or in gateway/ and kernel/ of the repository) into the kespar
 %   module for the running host (kespar.mex in GNU Octave; kespar.mexa64,
-%   kespar.mexw64 or kespar.mexmaci64 in MATLAB) and puts it in the folder of
-%   this file, beside kespar.m and its help text.
+%   kespar.mexw64, kespar.mexmaci64 or, on Apple silicon, kespar.mexmaca64 in
+%   MATLAB) and puts it in the folder of this file, beside kespar.m and its
+%   help text.
 %
 %   BUILD_KESPAR(OUTDIR) puts the module and a copy of kespar.m in OUTDIR.
 %
@@ -12,7 +13,10 @@ function build_kespar(outdir)
 %   which the module is written for. Every build computes the same bits, so
 %   the sources are compiled without contraction into fused multiply-adds
 %   (-ffp-contract=off), without value-changing optimisations, and, on 32-bit
-%   x86, with SSE2 arithmetic instead of x87.
+%   x86, with SSE2 arithmetic instead of x87. The flag matters most on Apple
+%   silicon, where Xcode's clang fuses a multiply and an add into one
+%   instruction by default; its linker signs the arm64 module, which macOS
+%   requires, so the file must not be changed after the build.
 %
 %   Example:
 %       build_kespar

@@ -6,7 +6,14 @@
 %       0.5*sum((X(1:WIDTH) - Y(1:WIDTH)).^2) + LAMBDA*sum(abs(diff(Y(1:WIDTH))))
 %
 %   and its remaining entries are zero. X may be a row or a column; Y is
-%   always a row. The result is exact: one forward pass, no iteration.
+%   always a row. It is computed in one forward pass, no iteration.
+%
+%   Accuracy: in real arithmetic the pass gives the minimiser itself. In
+%   double precision it carries each level as a sample plus or minus LAMBDA,
+%   so an entry of Y lies within 4*(eps(LAMBDA) + WIDTH*eps(M)) of the
+%   minimiser, M = max(abs(X(1:WIDTH))): the error grows with LAMBDA. For
+%   samples of magnitude 1 it is of the order of 1e-6 at LAMBDA = 1e10, and
+%   as large as the samples at 1e16.
 %
 %   WIDTH   how many leading samples of X to denoise: a whole number held in a
 %           double scalar, at most NUMEL(X). Zero or negative leaves Y all zero.

@@ -21,11 +21,14 @@ need_packages() {
     as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
-# Configures, builds and tests one CMake preset.
+# Configures, builds and tests one CMake preset. The configure starts from a
+# fresh cache, so that a build folder left by an older checkout cannot keep the
+# flags its toolchain file gave it then (objects whose commands are unchanged
+# are not rebuilt).
 run_preset() {
     local preset=$1
     echo "== $preset: configure and build"
-    cmake --preset "$preset" >/dev/null
+    cmake --preset "$preset" --fresh >/dev/null
     cmake --build --preset "$preset"
     echo "== $preset: test"
     ctest --preset "$preset" -j "$(nproc)"

@@ -17,11 +17,13 @@ modules=(
     "default kespar_mexa64 gateway/kespar.mexa64"
     "windows kespar_mexw64 gateway/kespar.mexw64"
     "macos kespar_module gateway/kespar.mexmaci64"
+    "arm64 kespar_mexmaca64 mexmaca64/gateway/kespar.mexmaca64"
     "mac-i386 kespar_module gateway/kespar.mexmaci"
 )
 
 need_packages cmake ninja-build g++ libgtest-dev \
-    g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest clang-14 lld-14 llvm-14
+    g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest clang-14 lld-14 lld-15 llvm-14 \
+    qemu-user libc6-dev-arm64-cross libstdc++-12-dev-arm64-cross
 
 available=$(cmake --list-presets=configure)
 built=()

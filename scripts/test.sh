@@ -12,14 +12,26 @@ need_packages octave octave-dev make
 run_preset default
 run_preset sanitize
 
-# macOS: kespar.mexmaci64 cross-built and inspected, the i386 objects inspected.
-need_packages clang-14 lld-14 llvm-14
+# macOS: kespar.mexmaci64 cross-built, run through the Mach-O runner and
+# inspected; lld-15 links it, lld-14 a test copy as it was linked before. The
+# i386 objects: lld-13's old linker links a test bundle, which a 32-bit runner
+# (g++-multilib) runs.
+need_packages clang-14 lld-13 lld-14 lld-15 llvm-14 g++-multilib
 run_preset macos
 
 # kespar.mexw64, cross-built and run under Wine. wine64 alone runs console
 # programs (no display); /usr/lib/wine/wine64 is called directly.
 need_packages g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest wine64
 run_preset windows
+
+# arm64: the kernel's tests, the gateway table and the module checks,
+# cross-built for Linux arm64 with clang-14 against Debian's arm64 cross
+# libraries and run under qemu-aarch64 (not g++-aarch64-linux-gnu: it cannot
+# be installed beside g++-multilib); and kespar.mexmaca64, linked by lld-15,
+# inspected, its signature checked, and run there through the Mach-O runner.
+need_packages clang-14 lld-14 lld-15 llvm-14 googletest qemu-user libc6-dev-arm64-cross \
+    libstdc++-12-dev-arm64-cross
+run_preset arm64
 
 # The packages users install, both built by the one packaging command; the
 # MATLAB archive unpacked and its modules run (the default preset's tests

@@ -1,7 +1,10 @@
-// Loads a built module file and runs the gateway table against its mexFunction.
+// Loads a built module file and runs the gateway table against its mexFunction,
+// or with --digest prints "digest 0x..." of the corpus run through it.
 #include "gateway_table.h"
 
+#include <cinttypes>
 #include <cstdio>
+#include <cstring>
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -11,20 +14,27 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s MODULE\n", argv[0]);
+    const bool digest = argc == 3 && std::strcmp(argv[1], "--digest") == 0;
+    if (argc != 2 && !digest) {
+        std::fprintf(stderr, "usage: %s [--digest] MODULE\n", argv[0]);
         return 2;
     }
+    const char* path = argv[argc - 1];
 #if defined(_WIN32)
-    HMODULE module = LoadLibraryA(argv[1]);
+    HMODULE module = LoadLibraryA(path);
     void* entry = module ? (void*)GetProcAddress(module, "mexFunction") : nullptr;
 #else
-    void* module = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+    void* module = dlopen(path, RTLD_NOW | RTLD_LOCAL);
     void* entry = module ? dlsym(module, "mexFunction") : nullptr;
 #endif
     if (!entry) {
-        std::fprintf(stderr, "cannot load mexFunction from %s\n", argv[1]);
+        std::fprintf(stderr, "cannot load mexFunction from %s\n", path);
         return 2;
     }
-    return runGatewayTable(reinterpret_cast<MexFunctionPtr>(entry)) == 0 ? 0 : 1;
+    const MexFunctionPtr mexFunction = reinterpret_cast<MexFunctionPtr>(entry);
+    if (digest) {
+        std::printf("digest 0x%016" PRIx64 "\n", corpusDigestThroughMex(mexFunction));
+        return 0;
+    }
+    return runGatewayTable(mexFunction) == 0 ? 0 : 1;
 }

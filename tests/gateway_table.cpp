@@ -6,6 +6,7 @@
 #include "mxtest.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -116,7 +117,9 @@ const Row kRows[] = {
     {"x_sparse", 1, {sparseOf(kX), scalar(8), kOne}, kXMsg},
     {"x_2e31_row", 1, {shape({1, 2147483648u}), scalar(1), kOne}, kXSizeMsg},
     {"x_2e31_column", 1, {shape({2147483648u, 1}), scalar(1), kOne}, kXSizeMsg},
+#if SIZE_MAX > 0xffffffffu // a 32-bit host's arrays hold fewer than 2^32 elements
     {"x_2e32_plus_5", 1, {shape({1, 4294967301u}), scalar(5), kOne}, kXSizeMsg},
+#endif
 
     // width
     {"width_fraction", 1, {kX, scalar(2.5), kOne}, kWidthMsg},

@@ -3,11 +3,20 @@
 
 #include "mex.h"
 
+#include <cstdint>
+
 typedef void (*MexFunctionPtr)(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 
 // Runs every row of the gateway table against one build of the module's
 // mexFunction, prints each failure and a closing "N passed, N failed" line, and
 // returns the number of failed rows.
 int runGatewayTable(MexFunctionPtr mexFunction);
+
+// Calls mexFunction on every case of the corpus (corpus.h), with x as a row,
+// and digests each result's first width entries and its zero tail, as
+// corpusDigest does the kernel's: a module that computes the kernel's bits
+// gives the kernel's digest. A call that raises an error is printed and
+// spoils the digest.
+uint64_t corpusDigestThroughMex(MexFunctionPtr mexFunction);
 
 #endif

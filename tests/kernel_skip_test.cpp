@@ -10,62 +10,9 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
-#include <limits>
 
 namespace
 {
-
-const double kInf = std::numeric_limits<double>::infinity();
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-enum Shape { kRamp, kNoisyRamp, kDrop, kStairs, kUlpSteps, kBend, kNonFinite, kShapes };
-
-// A ramp of the given slope from offset, shaped into one of the cases above.
-std::vector<double> skipSignal(Rng& rng, Shape shape, int32_t n, double offset, double slope)
-{
-    std::vector<double> y = rampSignal(n, offset, slope);
-    const double ulp = std::ldexp(std::fabs(offset) + std::fabs(slope) * n + 1e-300, -52);
-    switch (shape) {
-    case kNoisyRamp: /* noise from far below to far above the slope */ {
-        const double sigma =
-            std::fabs(slope) * std::ldexp(1.0, static_cast<int>(rng.below(24)) - 12);
-        for (double& v : y)
-            v += sigma * rng.gaussian();
-        break;
-    }
-    case kDrop: /* the ramp turns back at a random place: skipping must stop there */ {
-        const int32_t at = static_cast<int32_t>(rng.below(n));
-        const double drop = std::fabs(slope) * n * (rng.uniform() * 4 - 2);
-        for (int32_t i = at; i < n; ++i)
-            y[i] = y[i] - 2 * slope * (i - at) - drop;
-        break;
-    }
-    case kStairs: /* plateaus: samples equal to the bound of a long segment */ {
-        const int32_t run = 1 + static_cast<int32_t>(rng.below(40));
-        for (int32_t i = 0; i < n; ++i)
-            y[i] = offset + slope * run * (i / run);
-        break;
-    }
-    case kUlpSteps: /* a ramp a few units in the last place high */
-        for (int32_t i = 0; i < n; ++i)
-            y[i] = offset + ulp * (i / (1 + static_cast<int32_t>(rng.below(4))));
-        break;
-    case kBend: /* rising, then falling, then rising: both sides get skipped */
-        for (int32_t i = 0; i < n; ++i) {
-            const int32_t t = i % 200;
-            y[i] = offset + slope * (t < 100 ? t : 200 - t);
-        }
-        break;
-    case kNonFinite: /* an infinity or a NaN in the middle of a ramp */ {
-        const double nonFinite[] = {kInf, -kInf, kNaN};
-        y[rng.below(n)] = nonFinite[rng.below(3)];
-        break;
-    }
-    default:
-        break;
-    }
-    return y;
-}
 
 TEST(KernelSkip, SameBitsAsThePlainWalk)
 {

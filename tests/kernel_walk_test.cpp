@@ -18,32 +18,6 @@ namespace
 const double kInf = std::numeric_limits<double>::infinity();
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// A signal of one of several shapes, drawn from rng. Each draw is a statement
-// of its own: the order in which a call's arguments are evaluated is not fixed.
-std::vector<double> seededSignal(Rng& rng, int32_t n, double scale)
-{
-    switch (rng.below(6)) {
-    case 0:
-        return noiseSignal(rng, n, scale);
-    case 1: {
-        const int32_t meanRun = 1 + rng.below(200);
-        const double sigma = scale * rng.uniform();
-        return stepsSignal(rng, n, meanRun, 10 * scale, sigma);
-    }
-    case 2: {
-        const double offset = scale * rng.gaussian();
-        const double slope = scale * rng.gaussian() * 1e-2;
-        return rampSignal(n, offset, slope);
-    }
-    case 3:
-        return repeatsSignal(rng, n, 1 + rng.below(4), scale);
-    case 4:
-        return walkSignal(rng, n, scale);
-    default:
-        return sineSignal(rng, n, 1 + rng.below(1000), 10 * scale, scale);
-    }
-}
-
 TEST(KernelWalk, OptimalOnSeededSignals)
 {
     const double lambdas[] = {0, 1e-3, 0.1, 1, 3, 10, 1e3, 1e6};

@@ -1,5 +1,6 @@
-# The cross-built macOS modules: kespar.mexmaci64 is inspected as a file, the
-# i386 build as its compiled objects (see cmake/module-macos.cmake).
+# The cross-built macOS modules: kespar.mexmaci64 is run through the Mach-O
+# runner and inspected as a file, the i386 build as its compiled objects (see
+# cmake/module-macos.cmake).
 if(NOT CMAKE_CROSSCOMPILING)
   return()
 endif()
@@ -8,9 +9,150 @@ find_program(KESPAR_LLVM_NM llvm-nm-14 REQUIRED)
 
 add_test(NAME macos_x86_64_bundle
   COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${KESPAR_LLVM_OBJDUMP} -DMODULE=$<TARGET_FILE:kespar_module>
-          "-DDYLIBS=$<TARGET_PROPERTY:kespar_module,KESPAR_DYLIBS>"
+          "-DDYLIBS=$<TARGET_PROPERTY:kespar_module,KESPAR_DYLIBS>" -DCPU=X86_64 -DMINOS=10.5
+          -DVERSION_COMMAND=LC_VERSION_MIN_MACOSX
+          -DNM=${KESPAR_LLVM_NM} "-DHOST_OPERATIONS=${KESPAR_HOST_OPERATIONS}"
           -P ${CMAKE_CURRENT_SOURCE_DIR}/check_macho_bundle.cmake)
 add_test(NAME macos_i386_objects
   COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${KESPAR_LLVM_OBJDUMP} -DNM=${KESPAR_LLVM_NM}
           -DOBJECTS_LIST=${KESPAR_MEXMACI_OBJECTS} "-DHOST_OPERATIONS=${KESPAR_HOST_OPERATIONS}"
           -P ${CMAKE_CURRENT_SOURCE_DIR}/check_macho_i386_objects.cmake)
+
+# The bundle runs here: the Mach-O runner (tests/macho), built for this machine
+# by a nested build of the project, loads it over the stand-in host and runs
+# the gateway table and the corpus through it.
+include(ExternalProject)
+ExternalProject_Add(macho_runner
+  SOURCE_DIR ${PROJECT_SOURCE_DIR}
+  BINARY_DIR ${CMAKE_BINARY_DIR}/runner
+  CMAKE_ARGS -DKESPAR_MACHO_RUNNER=ON -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
+  BUILD_ALWAYS ON
+  INSTALL_COMMAND "")
+set(KESPAR_RUNNER ${CMAKE_BINARY_DIR}/runner/tests/macho/macho_run)
+set(KESPAR_RUNNER_HOST ${CMAKE_BINARY_DIR}/runner/tests/host)
+# What each required install name binds to: the stand-in host's libraries; the
+# runner itself provides the one symbol of the system library.
+set(KESPAR_RUNNER_LIBS
+  ${KESPAR_MACOS_INSTALL_PREFIX}libmx.dylib=${KESPAR_RUNNER_HOST}/libmx.so
+  ${KESPAR_MACOS_INSTALL_PREFIX}libmex.dylib=${KESPAR_RUNNER_HOST}/libmex.so
+  ${KESPAR_MACOS_INSTALL_PREFIX}libmat.dylib=
+  /usr/lib/libSystem.B.dylib=)
+
+add_test(NAME macos_x86_64_run
+  COMMAND ${KESPAR_RUNNER} $<TARGET_FILE:kespar_module> ${KESPAR_RUNNER_LIBS})
+
+# The i386 objects, linked by LLVM 13's old linker into a test bundle
+# (cmake/module-macos.cmake), run in a 32-bit runner over a 32-bit stand-in
+# host. That linker leaves its stubs' absolute operands without rebase
+# entries: the runner refuses the bundle, and slides them itself only when
+# told to, saying so.
+ExternalProject_Add(macho_runner_i386
+  SOURCE_DIR ${PROJECT_SOURCE_DIR}
+  BINARY_DIR ${CMAKE_BINARY_DIR}/runner-i386
+  CMAKE_ARGS -DKESPAR_MACHO_RUNNER=ON -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
+             -DCMAKE_CXX_FLAGS=-m32 -DCMAKE_EXE_LINKER_FLAGS=-m32 -DCMAKE_SHARED_LINKER_FLAGS=-m32
+  BUILD_ALWAYS ON
+  INSTALL_COMMAND "")
+set(KESPAR_RUNNER_I386 ${CMAKE_BINARY_DIR}/runner-i386/tests/macho/macho_run)
+set(KESPAR_I386_BUNDLE ${CMAKE_BINARY_DIR}/i386/gateway/kespar-lld13.mexmaci)
+set(KESPAR_RUNNER_I386_LIBS ${KESPAR_RUNNER_LIBS})
+list(TRANSFORM KESPAR_RUNNER_I386_LIBS REPLACE "/runner/" "/runner-i386/")
+add_test(NAME macos_i386_run
+  COMMAND ${KESPAR_RUNNER_I386} --old-linker-stub-slide ${KESPAR_I386_BUNDLE}
+          ${KESPAR_RUNNER_I386_LIBS})
+add_test(NAME macos_i386_stubs_refused
+  COMMAND ${KESPAR_RUNNER_I386} ${KESPAR_I386_BUNDLE} ${KESPAR_RUNNER_I386_LIBS})
+set_tests_properties(macos_i386_stubs_refused PROPERTIES
+  PASS_REGULAR_EXPRESSION "refused: .*stub .* jumps through .* which is no symbol pointer")
+
+find_program(KESPAR_LLVM_DWARFDUMP llvm-dwarfdump-14 REQUIRED)
+set(KESPAR_CHECK_UNWIND ${CMAKE_COMMAND} -DOBJDUMP=${KESPAR_LLVM_OBJDUMP}
+    -DDWARFDUMP=${KESPAR_LLVM_DWARFDUMP})
+add_test(NAME macos_x86_64_unwind
+  COMMAND ${KESPAR_CHECK_UNWIND} -DMODULE=$<TARGET_FILE:kespar_module>
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/check_macho_unwind.cmake)
+add_test(NAME macos_i386_unwind
+  COMMAND ${KESPAR_CHECK_UNWIND} -DMODULE=${KESPAR_I386_BUNDLE}
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/check_macho_unwind.cmake)
+
+# The bundle as it was linked before, by ld64.lld-14, with stubs and lazy
+# pointers, and without the post-link step: both the unwind check and the
+# runner must find that no frame description covers _mexFunction, and the
+# 10.5 checks must fail on it.
+find_program(KESPAR_LD64_14 ld64.lld-14 REQUIRED)
+kespar_macos_bundle(kespar_lld14 kespar-lld14)
+target_compile_options(kespar_lld14 PRIVATE -fplt)
+target_link_options(kespar_lld14 PRIVATE --ld-path=${KESPAR_LD64_14})
+add_test(NAME macos_lld14_unwind_fails
+  COMMAND ${KESPAR_CHECK_UNWIND} -DMODULE=$<TARGET_FILE:kespar_lld14>
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/check_macho_unwind.cmake)
+add_test(NAME macos_lld14_run_refused
+  COMMAND ${KESPAR_RUNNER} $<TARGET_FILE:kespar_lld14> ${KESPAR_RUNNER_LIBS})
+set_tests_properties(macos_lld14_unwind_fails PROPERTIES
+  PASS_REGULAR_EXPRESSION "no frame description covers _mexFunction")
+set_tests_properties(macos_lld14_run_refused PROPERTIES
+  PASS_REGULAR_EXPRESSION "refused: .*the unwinder finds no frame for _mexFunction")
+
+# The 10.5 loader's rules (tests/check_macho_10_5.cmake), and the runner
+# loading as that loader does: the shipped bundle passes both, and the one
+# linked as before fails.
+set(KESPAR_CHECK_10_5 ${KESPAR_CHECK_UNWIND} -DNM=${KESPAR_LLVM_NM})
+add_test(NAME macos_x86_64_10_5_rules
+  COMMAND ${KESPAR_CHECK_10_5} -DMODULE=$<TARGET_FILE:kespar_module>
+          "-DHOST_OPERATIONS=${KESPAR_HOST_OPERATIONS}"
+          -DLINKED=$<TARGET_FILE:kespar_module>.linked
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/check_macho_10_5.cmake)
+add_test(NAME macos_x86_64_run_10_5
+  COMMAND ${KESPAR_RUNNER} --macos-10.5 $<TARGET_FILE:kespar_module> ${KESPAR_RUNNER_LIBS})
+add_test(NAME macos_lld14_10_5_rules_fail
+  COMMAND ${KESPAR_CHECK_10_5} -DMODULE=$<TARGET_FILE:kespar_lld14>
+          "-DHOST_OPERATIONS=${KESPAR_HOST_OPERATIONS}"
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/check_macho_10_5.cmake)
+add_test(NAME macos_lld14_run_10_5_refused
+  COMMAND ${KESPAR_RUNNER} --macos-10.5 $<TARGET_FILE:kespar_lld14> ${KESPAR_RUNNER_LIBS})
+set_tests_properties(macos_lld14_10_5_rules_fail PROPERTIES PASS_REGULAR_EXPRESSION
+  "load command 0x80000022: marked as required.*dyld_stub_binder: libSystem exports no such symbol.*no frame description covers _mexFunction")
+set_tests_properties(macos_lld14_run_10_5_refused PROPERTIES PASS_REGULAR_EXPRESSION
+  "refused: .*load command 0x80000022 is marked as required and unknown to the 10.5 loader")
+
+# Broken copies, each caught by the runner: two bound functions exchanged (the
+# table fails), a library under another name, a lazy pointer left unslid; and
+# the bundle linked as before, with the post-link step, loaded as 10.5 would.
+set(KESPAR_MUTATE ${CMAKE_BINARY_DIR}/runner/tests/macho/macho_mutate)
+# macho_fixture(<name> RUNNER x86_64|i386 BUNDLE <file> [OPTIONS <runner option>...]
+#               [POST_LINK] EXPECT <output> MUTATION <mutation>...)
+function(macho_fixture name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "POST_LINK" "RUNNER;BUNDLE;EXPECT" "OPTIONS;MUTATION")
+  set(run ${KESPAR_RUNNER})
+  set(libs ${KESPAR_RUNNER_LIBS})
+  set(suffix .mexmaci64)
+  if(arg_RUNNER STREQUAL "i386")
+    set(run ${KESPAR_RUNNER_I386})
+    set(libs ${KESPAR_RUNNER_I386_LIBS})
+    set(suffix .mexmaci)
+  endif()
+  set(post_link "")
+  if(arg_POST_LINK)
+    set(post_link -DPOST_LINK=${PROJECT_SOURCE_DIR}/cmake/macos-dyld-info.cmake)
+  endif()
+  add_test(NAME macos_fixture_${name}
+    COMMAND ${CMAKE_COMMAND} -DMUTATE=${KESPAR_MUTATE} -DRUNNER=${run} -DMODULE=${arg_BUNDLE}
+            -DFIXTURE=${CMAKE_CURRENT_BINARY_DIR}/${name}${suffix} "-DMUTATION=${arg_MUTATION}"
+            "-DRUNNER_OPTIONS=${arg_OPTIONS}" "-DLIBS=${libs}" "-DEXPECT=${arg_EXPECT}" ${post_link}
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/macho/check_fixture.cmake)
+endfunction()
+set(KESPAR_VECTOR_REFUSED "FAILED row: raised \"x must be a vector \\(double, non-sparse\\).\"")
+macho_fixture(bind_names_swapped RUNNER x86_64 BUNDLE $<TARGET_FILE:kespar_module>
+  EXPECT ${KESPAR_VECTOR_REFUSED} MUTATION names bind _mxIsDouble _mxIsSparse)
+macho_fixture(wrong_install_name RUNNER x86_64 BUNDLE $<TARGET_FILE:kespar_module>
+  EXPECT "refused: .*loads @rpath/libmx.dylib, which is not among the required install names"
+  MUTATION install-name @loader_path/libmx.dylib @rpath/libmx.dylib)
+macho_fixture(lazy_names_swapped RUNNER i386 BUNDLE ${KESPAR_I386_BUNDLE}
+  OPTIONS --old-linker-stub-slide EXPECT ${KESPAR_VECTOR_REFUSED}
+  MUTATION names lazy-bind _mxIsDouble _mxIsSparse)
+macho_fixture(rebase_dropped RUNNER i386 BUNDLE ${KESPAR_I386_BUNDLE}
+  OPTIONS --old-linker-stub-slide EXPECT "refused: .*lazy pointer .* its rebase is missing"
+  MUTATION drop-rebase)
+macho_fixture(lld14_as_10_5 RUNNER x86_64 BUNDLE $<TARGET_FILE:kespar_lld14> POST_LINK
+  OPTIONS --macos-10.5 EXPECT "refused: .*/usr/lib/libSystem.B.dylib does not define dyld_stub_binder"
+  MUTATION copy)

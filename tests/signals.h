@@ -3,9 +3,12 @@
 
 // Seeded test and benchmark signals that have the same bits on every build:
 // only integer arithmetic, exact conversions, +, -, * and / in a fixed order
-// (compile with -ffp-contract=off), no library distributions and no libm.
+// (compile with -ffp-contract=off), no library distributions and no libm
+// beyond fabs.
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 // splitmix64: a 64-bit state advanced by a constant and mixed.
@@ -140,6 +143,96 @@ inline std::vector<double> repeatsSignal(Rng& rng, int32_t n, uint32_t levels, d
         if (rng.below(4) == 0)
             v = scale * rng.below(levels);
         s = v;
+    }
+    return y;
+}
+
+// A signal of one of several shapes, drawn from rng. Each draw is a statement
+// of its own: the order in which a call's arguments are evaluated is not fixed.
+inline std::vector<double> seededSignal(Rng& rng, int32_t n, double scale)
+{
+    switch (rng.below(6)) {
+    case 0:
+        return noiseSignal(rng, n, scale);
+    case 1: {
+        const int32_t meanRun = 1 + rng.below(200);
+        const double sigma = scale * rng.uniform();
+        return stepsSignal(rng, n, meanRun, 10 * scale, sigma);
+    }
+    case 2: {
+        const double offset = scale * rng.gaussian();
+        const double slope = scale * rng.gaussian() * 1e-2;
+        return rampSignal(n, offset, slope);
+    }
+    case 3:
+        return repeatsSignal(rng, n, 1 + rng.below(4), scale);
+    case 4:
+        return walkSignal(rng, n, scale);
+    default:
+        return sineSignal(rng, n, 1 + rng.below(1000), 10 * scale, scale);
+    }
+}
+
+// 2^e, exact for e from -1074 to 1023 (halving is exact down to the smallest
+// subnormal).
+inline double twoTo(int e)
+{
+    double p = 1;
+    for (; e > 0; --e)
+        p *= 2;
+    for (; e < 0; ++e)
+        p /= 2;
+    return p;
+}
+
+// Shapes made to start, end and break the stretches on which the walk skips
+// the side that cannot jump.
+enum Shape { kPlainRamp, kNoisyRamp, kDrop, kStairs, kUlpSteps, kBend, kNonFinite, kShapes };
+
+// A ramp of the given slope from offset, shaped into one of the cases above.
+inline std::vector<double> skipSignal(Rng& rng, Shape shape, int32_t n, double offset, double slope)
+{
+    std::vector<double> y = rampSignal(n, offset, slope);
+    const double ulp = (std::fabs(offset) + std::fabs(slope) * n + 1e-300) * 0x1p-52;
+    switch (shape) {
+    case kNoisyRamp: /* noise from far below to far above the slope */ {
+        const double sigma = std::fabs(slope) * twoTo(static_cast<int>(rng.below(24)) - 12);
+        for (double& v : y)
+            v += sigma * rng.gaussian();
+        break;
+    }
+    case kDrop: /* the ramp turns back at a random place: skipping must stop there */ {
+        const int32_t at = static_cast<int32_t>(rng.below(n));
+        const double drop = std::fabs(slope) * n * (rng.uniform() * 4 - 2);
+        for (int32_t i = at; i < n; ++i)
+            y[i] = y[i] - 2 * slope * (i - at) - drop;
+        break;
+    }
+    case kStairs: /* plateaus: samples equal to the bound of a long segment */ {
+        const int32_t run = 1 + static_cast<int32_t>(rng.below(40));
+        for (int32_t i = 0; i < n; ++i)
+            y[i] = offset + slope * run * (i / run);
+        break;
+    }
+    case kUlpSteps: /* a ramp a few units in the last place high */
+        for (int32_t i = 0; i < n; ++i)
+            y[i] = offset + ulp * (i / (1 + static_cast<int32_t>(rng.below(4))));
+        break;
+    case kBend: /* rising, then falling, then rising: both sides get skipped */
+        for (int32_t i = 0; i < n; ++i) {
+            const int32_t t = i % 200;
+            y[i] = offset + slope * (t < 100 ? t : 200 - t);
+        }
+        break;
+    case kNonFinite: /* an infinity or a NaN in the middle of a ramp */ {
+        const double nonFinite[] = {std::numeric_limits<double>::infinity(),
+                                    -std::numeric_limits<double>::infinity(),
+                                    std::numeric_limits<double>::quiet_NaN()};
+        y[rng.below(n)] = nonFinite[rng.below(3)];
+        break;
+    }
+    default:
+        break;
     }
     return y;
 }

@@ -1,20 +1,34 @@
-# The cross build's tests, run under Wine: the gateway table against
-# kespar.mexw64 over the stand-in libmx.dll and libmex.dll, the kernel's listed
-# values, and the module's export and import tables.
+# The cross build's tests, run under Wine: the whole kernel suite, the gateway
+# table against kespar.mexw64 over the stand-in libmx.dll and libmex.dll, the
+# corpus digests of the Windows kernel and of the module against the digest of
+# the build machine's kernel, and the module's export and import tables.
 
-# No GoogleTest is packaged for the cross compiler: build Debian's sources,
-# with GoogleTest's own Windows threading rather than winpthreads.
-set(KESPAR_GTEST_SOURCE /usr/src/googletest/googletest CACHE PATH "GoogleTest sources")
+# GoogleTest from Debian's sources, with its own Windows threading rather than
+# winpthreads.
 set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
-add_subdirectory(${KESPAR_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+include(googletest.cmake)
 
-add_executable(kernel_tests kernel_values_test.cpp)
-target_link_libraries(kernel_tests PRIVATE tv1d gtest_main)
-target_compile_options(kernel_tests PRIVATE -ffp-contract=off)
+# The kernel tests, as on the build machine: the listed values, the seeded
+# walk, the bounds, the skip test's stress set with the checked build, the
+# accuracy, the floating-point environment, the worst case and many threads.
+add_executable(kernel_tests kernel_values_test.cpp kernel_walk_test.cpp kernel_bounds_test.cpp kernel_skip_test.cpp
+                            kernel_accuracy_test.cpp corpus_test.cpp kernel_fpenv_test.cpp)
+add_executable(worst_case_test worst_case_test.cpp)
+add_executable(kernel_threads_test kernel_threads_test.cpp)
+foreach(test kernel_tests worst_case_test kernel_threads_test)
+  target_link_libraries(${test} PRIVATE kespar_test_support gtest_main)
+  target_compile_options(${test} PRIVATE -ffp-contract=off)
+endforeach()
 
-add_executable(gateway_tests gateway_main.cpp gateway_table.cpp)
-target_link_libraries(gateway_tests PRIVATE tv1d mx mex)
+add_executable(bits_digest bits_digest.cpp)
+target_link_libraries(bits_digest PRIVATE kespar_test_support)
+
+add_executable(gateway_tests gateway_main.cpp gateway_table.cpp gateway_corpus.cpp)
+target_link_libraries(gateway_tests PRIVATE kespar_test_support mx mex)
 add_dependencies(gateway_tests kespar_mexw64)
+
+# The build machine's kernel's digest is the reference of the run.
+include(native_digest.cmake)
 
 # One Wine prefix and one wineserver for the whole run.
 set(KESPAR_WINE ${PROJECT_SOURCE_DIR}/cmake/wine.sh)
@@ -25,10 +39,25 @@ set_tests_properties(wine_start PROPERTIES FIXTURES_SETUP wine TIMEOUT 120)
 set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine)
 
 add_test(NAME gateway_table COMMAND gateway_tests $<TARGET_FILE:kespar_mexw64>)
-add_test(NAME kernel_values COMMAND kernel_tests)
-set_tests_properties(wine_start wine_stop gateway_table kernel_values PROPERTIES
-  ENVIRONMENT ${KESPAR_WINE_ENV})
-set_tests_properties(gateway_table kernel_values PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 60)
+add_test(NAME kernel_tests COMMAND kernel_tests)
+add_test(NAME worst_case COMMAND worst_case_test)
+add_test(NAME kernel_threads COMMAND kernel_threads_test)
+
+add_test(NAME digest_reference COMMAND ${KESPAR_WRITE_DIGEST} ${KESPAR_NATIVE_DIGEST})
+set_tests_properties(digest_reference PROPERTIES FIXTURES_SETUP digest_reference)
+add_test(NAME digest_kernel
+  COMMAND ${KESPAR_CHECK_DIGEST} ${KESPAR_WINE} run $<TARGET_FILE:bits_digest>)
+add_test(NAME digest_mexw64
+  COMMAND ${KESPAR_CHECK_DIGEST} ${KESPAR_WINE} run $<TARGET_FILE:gateway_tests> --digest
+          $<TARGET_FILE:kespar_mexw64>)
+set_tests_properties(digest_kernel digest_mexw64 PROPERTIES
+  FIXTURES_REQUIRED "wine;digest_reference" TIMEOUT 60)
+
+set(wine_tests gateway_table kernel_tests worst_case kernel_threads digest_kernel digest_mexw64)
+set_tests_properties(wine_start wine_stop ${wine_tests} PROPERTIES ENVIRONMENT ${KESPAR_WINE_ENV})
+set_tests_properties(gateway_table worst_case kernel_threads PROPERTIES
+  FIXTURES_REQUIRED wine TIMEOUT 60)
+set_tests_properties(kernel_tests PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
 
 add_test(NAME module_tables
   COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DMODULE=$<TARGET_FILE:kespar_mexw64>

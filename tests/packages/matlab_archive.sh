@@ -3,10 +3,12 @@
 # it: its file list, its SHA256SUMS, and its modules at work. kespar.mexa64
 # runs the gateway table over the stand-in host (default preset's
 # gateway_tests), kespar.mexw64 the same under Wine (windows preset's), and
-# kespar.mexmaci64 is the bundle the macos preset checks; build_kespar from
-# the archive builds a module in Octave that passes the Octave tests.
+# kespar.mexmaci64 and kespar.mexmaca64 are the bundles the macos and arm64
+# presets check; build_kespar from the archive builds a module in Octave that
+# passes the Octave tests.
 #   bash tests/packages/matlab_archive.sh   (after scripts/package.sh and the
-#                                            default, windows and macos presets)
+#                                            default, windows, macos and arm64
+#                                            presets)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -23,6 +25,7 @@ kespar/SHA256SUMS
 kespar/build_kespar.m
 kespar/kespar.m
 kespar/kespar.mexa64
+kespar/kespar.mexmaca64
 kespar/kespar.mexmaci64
 kespar/kespar.mexw64
 kespar/kespar_demo.m
@@ -63,10 +66,12 @@ cmake/wine.sh stop
 [ "$status" -eq 0 ]
 echo "kespar.mexw64: gateway table passed under Wine"
 
-# No Mach-O module loads here: the archive's must be the bundle that the
-# macos preset's tests inspect.
+# No Mach-O module loads here natively: the archive's must be the bundles that
+# the macos and arm64 presets' tests run and inspect.
 cmp "$work/kespar/kespar.mexmaci64" build/macos/gateway/kespar.mexmaci64
 echo "kespar.mexmaci64: the macos preset's checked bundle"
+cmp "$work/kespar/kespar.mexmaca64" build/arm64/mexmaca64/gateway/kespar.mexmaca64
+echo "kespar.mexmaca64: the arm64 preset's checked and signed bundle"
 
 octave-cli --norc --no-history --path "$work/kespar" --eval "build_kespar ('$work/built')" >/dev/null
 octave-cli --norc --no-history --path "$work/built" --eval \

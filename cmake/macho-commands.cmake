@@ -1,0 +1,42 @@
+# Reading a Mach-O file's load commands in CMake (for the post-link step and
+# the checks of the macOS bundles).
+
+# <out> = the little-endian 32-bit word at byte offset <at> of the hex dump <hex>.
+function(macho_word out hex at)
+  math(EXPR i "(${at}) * 2")
+  set(value "")
+  foreach(k 6 4 2 0)
+    math(EXPR j "${i} + ${k}")
+    string(SUBSTRING "${hex}" ${j} 2 byte)
+    string(APPEND value ${byte})
+  endforeach()
+  math(EXPR value "0x${value}")
+  set(${out} ${value} PARENT_SCOPE)
+endfunction()
+
+# <out> = the load commands of the Mach-O file <file>, each as
+# <file offset>:<command> (decimal).
+function(macho_load_commands out file)
+  file(READ ${file} header LIMIT 32 HEX)
+  macho_word(magic "${header}" 0)
+  if(magic EQUAL 0xfeedfacf)
+    set(at 32)
+  elseif(magic EQUAL 0xfeedface)
+    set(at 28)
+  else()
+    message(FATAL_ERROR "${file} is not a little-endian Mach-O file")
+  endif()
+  macho_word(ncmds "${header}" 16)
+  macho_word(sizeofcmds "${header}" 20)
+  math(EXPR limit "${at} + ${sizeofcmds}")
+  file(READ ${file} commands LIMIT ${limit} HEX)
+  set(list "")
+  foreach(i RANGE 1 ${ncmds})
+    math(EXPR size_at "${at} + 4")
+    macho_word(cmd "${commands}" ${at})
+    macho_word(cmdsize "${commands}" ${size_at})
+    list(APPEND list ${at}:${cmd})
+    math(EXPR at "${at} + ${cmdsize}")
+  endforeach()
+  set(${out} ${list} PARENT_SCOPE)
+endfunction()
