@@ -122,15 +122,10 @@ if(CMAKE_CROSSCOMPILING)
             -P ${PROJECT_SOURCE_DIR}/cmake/macos-dyld-info.cmake
     VERBATIM)
 
-  include(ExternalProject)
-  ExternalProject_Add(kespar_mexmaci_i386
-    SOURCE_DIR ${PROJECT_SOURCE_DIR}
-    BINARY_DIR ${CMAKE_BINARY_DIR}/i386
+  kespar_nested_build(kespar_mexmaci_i386 i386
     CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/macos-i386.cmake
                -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE} -DKESPAR_TESTS=OFF
-               -DKESPAR_MACOS_TEST_BUNDLES=${KESPAR_TESTS}
-    BUILD_ALWAYS ON
-    INSTALL_COMMAND "")
+               -DKESPAR_MACOS_TEST_BUNDLES=${KESPAR_TESTS})
   set(KESPAR_MEXMACI_OBJECTS ${CMAKE_BINARY_DIR}/i386/kespar_mexmaci.objects CACHE INTERNAL
       "The i386 objects of kespar.mexmaci, listed by the nested build")
 else()

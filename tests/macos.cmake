@@ -21,13 +21,8 @@ add_test(NAME macos_i386_objects
 # The bundle runs here: the Mach-O runner (tests/macho), built for this machine
 # by a nested build of the project, loads it over the stand-in host and runs
 # the gateway table and the corpus through it.
-include(ExternalProject)
-ExternalProject_Add(macho_runner
-  SOURCE_DIR ${PROJECT_SOURCE_DIR}
-  BINARY_DIR ${CMAKE_BINARY_DIR}/runner
-  CMAKE_ARGS -DKESPAR_MACHO_RUNNER=ON -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
-  BUILD_ALWAYS ON
-  INSTALL_COMMAND "")
+kespar_nested_build(macho_runner runner
+  CMAKE_ARGS -DKESPAR_MACHO_RUNNER=ON -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE})
 set(KESPAR_RUNNER ${CMAKE_BINARY_DIR}/runner/tests/macho/macho_run)
 set(KESPAR_RUNNER_HOST ${CMAKE_BINARY_DIR}/runner/tests/host)
 # What each required install name binds to: the stand-in host's libraries; the
@@ -46,13 +41,9 @@ add_test(NAME macos_x86_64_run
 # host. That linker leaves its stubs' absolute operands without rebase
 # entries: the runner refuses the bundle, and slides them itself only when
 # told to, saying so.
-ExternalProject_Add(macho_runner_i386
-  SOURCE_DIR ${PROJECT_SOURCE_DIR}
-  BINARY_DIR ${CMAKE_BINARY_DIR}/runner-i386
+kespar_nested_build(macho_runner_i386 runner-i386
   CMAKE_ARGS -DKESPAR_MACHO_RUNNER=ON -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
-             -DCMAKE_CXX_FLAGS=-m32 -DCMAKE_EXE_LINKER_FLAGS=-m32 -DCMAKE_SHARED_LINKER_FLAGS=-m32
-  BUILD_ALWAYS ON
-  INSTALL_COMMAND "")
+             -DCMAKE_CXX_FLAGS=-m32 -DCMAKE_EXE_LINKER_FLAGS=-m32 -DCMAKE_SHARED_LINKER_FLAGS=-m32)
 set(KESPAR_RUNNER_I386 ${CMAKE_BINARY_DIR}/runner-i386/tests/macho/macho_run)
 set(KESPAR_I386_BUNDLE ${CMAKE_BINARY_DIR}/i386/gateway/kespar-lld13.mexmaci)
 set(KESPAR_RUNNER_I386_LIBS ${KESPAR_RUNNER_LIBS})
