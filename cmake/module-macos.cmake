@@ -10,10 +10,9 @@
 #
 # Cross-built (cmake/macos-x86_64.cmake, cmake/macos-arm64.cmake): a bundle is
 # linked by ld64.lld against text stubs made from the list of host operations
-# (kespar_macos_stubs, mex/mex.cmake); the x86-64 build also compiles the i386
-# objects in a nested build (cmake/macos-i386.cmake). No linker here makes a
-# sound i386 bundle: the shipped one is linked on a Mac, and the tests run the
-# objects in a bundle that LLVM 13's old linker makes.
+# (kespar_macos_stubs, mex/mex.cmake); the x86-64 build also makes the i386
+# bundle in a nested build (cmake/macos-i386.cmake), linked by LLVM 13's old
+# Mach-O linker.
 #
 # On a Mac (no toolchain file; CMAKE_OSX_ARCHITECTURES i386, x86_64 or arm64,
 # CMAKE_OSX_DEPLOYMENT_TARGET 10.5 or 11.0, MATLAB_ROOT the MATLAB
@@ -47,33 +46,82 @@ else()
   set(KESPAR_MACOS_MIN 10.5 CACHE INTERNAL "")
 endif()
 
+# kespar_macos_post_link(<target>)
+# For the 10.5 loader, after the link of the x86 bundle <target>:
+# LC_DYLD_INFO_ONLY becomes LC_DYLD_INFO, which that loader ignores
+# (cmake/macos-dyld-info.cmake).
+function(kespar_macos_post_link target)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DMODULE=$<TARGET_FILE:${target}>
+            -P ${PROJECT_SOURCE_DIR}/cmake/macos-dyld-info.cmake
+    VERBATIM)
+endfunction()
+
 if(CMAKE_CROSSCOMPILING AND KESPAR_MACOS_ARCH STREQUAL "i386")
-  # The i386 gateway object; the kernel is tv1d's. Their paths are listed for
-  # the checks of the enclosing build.
-  add_library(kespar_mexmaci_objects OBJECT ${PROJECT_SOURCE_DIR}/gateway/kespar.cpp)
-  target_link_libraries(kespar_mexmaci_objects PRIVATE tv1d kespar_mex_api)
-  set_target_properties(kespar_mexmaci_objects PROPERTIES
-    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  # kespar.mexmaci, linked by LLVM 13's old Mach-O linker, the one i386 Mach-O
+  # linker here. Its stubs would hold absolute addresses without rebase
+  # entries, so the gateway makes none: compiled with KESPAR_IMPORT_POINTERS,
+  # it calls each host operation through a non-lazy symbol pointer of its own
+  # (__DATA,__got), which the linker lists in the indirect symbol table and
+  # binds. The definition is this cross build's alone: Apple's linker has not
+  # been tried on those pointers.
+  find_program(KESPAR_LD64_DARWINOLD ld64.lld.darwinold-13 REQUIRED)
+
+  # kespar_mexmaci_objects(<target> <gateway source> [<definition>])
+  # The gateway's object from <gateway source>, as the bundles compile it.
+  function(kespar_mexmaci_objects target source)
+    add_library(${target} OBJECT ${source})
+    target_link_libraries(${target} PRIVATE tv1d kespar_mex_api)
+    target_compile_definitions(${target} PRIVATE ${ARGN})
+    set_target_properties(${target} PROPERTIES
+      CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  endfunction()
+
+  # kespar_mexmaci_bundle(<target> <name> <objects target> [POST_LINK])
+  # The bundle <name>.mexmaci from the gateway's objects and the kernel,
+  # exporting _mexFunction alone, linked against the stubs of the host's
+  # libraries; with POST_LINK, made loadable by 10.5 as kespar.mexmaci64 is.
+  function(kespar_mexmaci_bundle target name objects)
+    add_library(${target} MODULE $<TARGET_OBJECTS:${objects}>)
+    target_link_libraries(${target} PRIVATE tv1d)
+    set_target_properties(${target} PROPERTIES
+      OUTPUT_NAME ${name} PREFIX "" SUFFIX ${KESPAR_MEX_SUFFIX} LINKER_LANGUAGE CXX
+      LINK_DEPENDS ${KESPAR_EXPORT_LIST})
+    target_link_options(${target} PRIVATE --ld-path=${KESPAR_LD64_DARWINOLD}
+                        LINKER:-exported_symbols_list,${KESPAR_EXPORT_LIST} LINKER:-sdk_version,10.5)
+    kespar_macos_stubs(${target} TARGET i386-macos
+                       INSTALL_PREFIX ${KESPAR_MACOS_INSTALL_PREFIX} LIBRARIES ${KESPAR_MACOS_HOST_LIBS})
+    if("POST_LINK" IN_LIST ARGN)
+      kespar_macos_post_link(${target})
+    endif()
+  endfunction()
+
+  # The shipped bundle. Its objects are listed for the checks of the
+  # enclosing build; the kernel's is tv1d's.
+  kespar_mexmaci_objects(kespar_mexmaci_objects ${PROJECT_SOURCE_DIR}/gateway/kespar.cpp
+                         KESPAR_IMPORT_POINTERS)
+  kespar_mexmaci_bundle(kespar_module kespar kespar_mexmaci_objects POST_LINK)
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/kespar_mexmaci.objects
        CONTENT "$<TARGET_OBJECTS:kespar_mexmaci_objects>;$<TARGET_OBJECTS:tv1d>\n")
 
   if(NOT KESPAR_MACOS_TEST_BUNDLES)
     return()
   endif()
-  # For the tests only, never shipped: the same objects linked into a bundle
-  # by LLVM 13's old Mach-O linker, which the 32-bit Mach-O runner runs. Its
-  # stubs carry absolute operands without rebase entries (see
-  # tests/macho/macho_arch.cpp), so it is not the shipped kespar.mexmaci.
-  find_program(KESPAR_LD64_DARWINOLD ld64.lld.darwinold-13 REQUIRED)
-  add_library(kespar_mexmaci_lld13 MODULE $<TARGET_OBJECTS:kespar_mexmaci_objects>)
-  target_link_libraries(kespar_mexmaci_lld13 PRIVATE tv1d)
-  set_target_properties(kespar_mexmaci_lld13 PROPERTIES
-    OUTPUT_NAME kespar-lld13 PREFIX "" SUFFIX ${KESPAR_MEX_SUFFIX} LINKER_LANGUAGE CXX
-    LINK_DEPENDS ${KESPAR_EXPORT_LIST})
-  target_link_options(kespar_mexmaci_lld13 PRIVATE --ld-path=${KESPAR_LD64_DARWINOLD}
-                      LINKER:-exported_symbols_list,${KESPAR_EXPORT_LIST} LINKER:-sdk_version,10.5)
-  kespar_macos_stubs(kespar_mexmaci_lld13 TARGET i386-macos
-                     INSTALL_PREFIX ${KESPAR_MACOS_INSTALL_PREFIX} LIBRARIES ${KESPAR_MACOS_HOST_LIBS})
+  # For the tests only, never shipped, two bundles that the checks must
+  # refuse: the gateway without its pointers, whose direct calls the linker
+  # turns into stubs (kespar-stubs.mexmaci), and the gateway calling the host
+  # through addresses taken in code, which clang keeps in __IMPORT,__pointers
+  # and the old linker leaves unbound (kespar-unbound.mexmaci).
+  kespar_mexmaci_objects(kespar_mexmaci_stub_objects ${PROJECT_SOURCE_DIR}/gateway/kespar.cpp)
+  kespar_mexmaci_bundle(kespar_mexmaci_stubs kespar-stubs kespar_mexmaci_stub_objects)
+  kespar_mexmaci_objects(kespar_mexmaci_unbound_objects
+                         ${PROJECT_SOURCE_DIR}/tests/macho/address_taken_gateway.cpp)
+  kespar_mexmaci_bundle(kespar_mexmaci_unbound kespar-unbound kespar_mexmaci_unbound_objects
+                        POST_LINK)
+  foreach(objects stub unbound)
+    file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/kespar_mexmaci_${objects}.objects
+         CONTENT "$<TARGET_OBJECTS:kespar_mexmaci_${objects}_objects>;$<TARGET_OBJECTS:tv1d>\n")
+  endforeach()
   return()
 endif()
 
@@ -112,15 +160,11 @@ if(CMAKE_CROSSCOMPILING)
     return()
   endif()
 
-  # For the 10.5 loader: LC_DYLD_INFO_ONLY becomes LC_DYLD_INFO, which that
-  # loader ignores. Compiled with -fno-plt (cmake/macos-clang.cmake), the
-  # bundle has no stubs and no lazy pointers, and nothing to rebase: what the
-  # 10.5 loader then reads, the indirect symbol table's non-lazy pointers by
-  # two-level ordinal, binds every host function.
-  add_custom_command(TARGET kespar_module POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -DMODULE=$<TARGET_FILE:kespar_module>
-            -P ${PROJECT_SOURCE_DIR}/cmake/macos-dyld-info.cmake
-    VERBATIM)
+  # Compiled with -fno-plt (cmake/macos-clang.cmake), the bundle has no stubs
+  # and no lazy pointers, and nothing to rebase: what the 10.5 loader reads,
+  # the indirect symbol table's non-lazy pointers by two-level ordinal, binds
+  # every host function.
+  kespar_macos_post_link(kespar_module)
 
   kespar_nested_build(kespar_mexmaci_i386 i386
     CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/macos-i386.cmake
@@ -128,6 +172,8 @@ if(CMAKE_CROSSCOMPILING)
                -DKESPAR_MACOS_TEST_BUNDLES=${KESPAR_TESTS})
   set(KESPAR_MEXMACI_OBJECTS ${CMAKE_BINARY_DIR}/i386/kespar_mexmaci.objects CACHE INTERNAL
       "The i386 objects of kespar.mexmaci, listed by the nested build")
+  set(KESPAR_MEXMACI ${CMAKE_BINARY_DIR}/i386/gateway/kespar.mexmaci CACHE INTERNAL
+      "kespar.mexmaci, linked by the nested build")
 else()
   set(MATLAB_ROOT "" CACHE PATH "MATLAB installation whose host libraries to link")
   foreach(library IN LISTS KESPAR_MACOS_HOST_LIBS)

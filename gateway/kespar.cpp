@@ -15,6 +15,48 @@
 #include "TV1D_denoise.h"
 #pragma GCC visibility pop
 
+#if defined(KESPAR_IMPORT_POINTERS)
+#if !defined(__APPLE__) || !defined(__i386__)
+#error "KESPAR_IMPORT_POINTERS is for the i386 Mach-O bundle"
+#endif
+/* The i386 bundle calls the host through these pointers, one for each host
+ * operation, in a non-lazy symbol pointer section of the module's own: they
+ * are its import table written out, bound once by the loader when it loads
+ * the module and never written after that. A direct call would need a stub,
+ * and the old Mach-O linker's i386 stubs hold absolute addresses that nothing
+ * slides. Each call reads its pointer as volatile, so that the compiler
+ * cannot turn it back into a direct call. The pointer's type drops
+ * [[noreturn]], so mexErrMsgTxt's call says itself that it does not return. */
+#define KESPAR_IMPORT(f)                                                                           \
+    __attribute__((section("__DATA,__got,non_lazy_symbol_pointers"), used)) static decltype(&f)    \
+        const volatile f##_import = &f;
+KESPAR_IMPORT(mxIsDouble)
+KESPAR_IMPORT(mxIsComplex)
+KESPAR_IMPORT(mxIsSparse)
+KESPAR_IMPORT(mxGetNumberOfDimensions)
+KESPAR_IMPORT(mxGetM)
+KESPAR_IMPORT(mxGetN)
+KESPAR_IMPORT(mxGetNumberOfElements)
+KESPAR_IMPORT(mxGetPr)
+KESPAR_IMPORT(mxGetScalar)
+KESPAR_IMPORT(mxCreateDoubleMatrix)
+KESPAR_IMPORT(mexErrMsgTxt)
+#undef KESPAR_IMPORT
+#undef mxGetNumberOfDimensions
+#undef mxCreateDoubleMatrix
+#define mxIsDouble (*mxIsDouble_import)
+#define mxIsComplex (*mxIsComplex_import)
+#define mxIsSparse (*mxIsSparse_import)
+#define mxGetNumberOfDimensions (*mxGetNumberOfDimensions_import)
+#define mxGetM (*mxGetM_import)
+#define mxGetN (*mxGetN_import)
+#define mxGetNumberOfElements (*mxGetNumberOfElements_import)
+#define mxGetPr (*mxGetPr_import)
+#define mxGetScalar (*mxGetScalar_import)
+#define mxCreateDoubleMatrix (*mxCreateDoubleMatrix_import)
+#define mexErrMsgTxt(message) ((*mexErrMsgTxt_import)(message), __builtin_unreachable())
+#endif
+
 extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
 {
     if (nrhs != 3)
