@@ -65,7 +65,8 @@ set(KESPAR_MEXMACA64_LIBS
 add_test(NAME macos_arm64_run COMMAND macho_run ${KESPAR_MEXMACA64_FILE} ${KESPAR_MEXMACA64_LIBS})
 # Broken copies: with two names exchanged in the lazy-bind information, the
 # rows that need either function fail (the runner binds the arm64 bundle's
-# stubs by that information); with __unwind_info saying nothing, the runner
+# stubs by that information); with one lazy pointer's rebase dropped, the
+# runner finds it leading nowhere; with __unwind_info saying nothing, the runner
 # finds no frame for _mexFunction (its frames come from there alone).
 function(macho_arm64_fixture name expect)
   add_test(NAME macos_arm64_fixture_${name}
@@ -79,5 +80,6 @@ endfunction()
 macho_arm64_fixture(lazy_names_swapped
   "FAILED row: raised \"x must be a vector \\(double, non-sparse\\).\""
   names lazy-bind _mxIsDouble _mxIsSparse)
+macho_arm64_fixture(rebase_dropped "refused: .*lazy pointer .* its rebase is missing" drop-rebase)
 macho_arm64_fixture(no_unwind_info "refused: .*the unwinder finds no frame for _mexFunction"
   unwind-none)

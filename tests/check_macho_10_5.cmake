@@ -7,6 +7,9 @@
 # - every bind is a non-lazy symbol pointer that the indirect symbol table gives
 #   the same symbol, a host operation of its library (HOST_OPERATIONS,
 #   <library>:<name>); nothing is bound lazily;
+# - every symbol the bundle imports (but the 10.6 binder, which nothing here
+#   calls) is bound so, at load: a pointer that no bind and no indirect-table
+#   entry names is left as linked, and a call through it jumps to its zero;
 # - nothing to rebase, since the 10.5 loader rebases from local relocations
 #   only and the linkers here write none; nothing in __TEXT in any case;
 # - a frame description in __eh_frame for every function, the entries filling
@@ -60,11 +63,10 @@ foreach(line IN LISTS lines)
   endif()
 endforeach()
 
-# "(undefined) external _name (from libmx)"
-execute_process(COMMAND ${NM} -m ${MODULE} OUTPUT_VARIABLE symbols COMMAND_ERROR_IS_FATAL ANY)
 objdump(binds ${MODULE} --bind)
 string(REGEX MATCHALL "\n__DATA +[_a-z]+ +0x0*[0-9A-Fa-f]+ +pointer +[-0-9]+ +[^ ]+ +[^\n]+" binds
        "${binds}")
+set(bound "")
 foreach(b IN LISTS binds)
   string(REGEX MATCH "0x0*([0-9A-Fa-f]+) +pointer +[-0-9]+ +([^ ]+) +([^\n]+)" _ "${b}")
   string(TOLOWER ${CMAKE_MATCH_1} address)
@@ -72,10 +74,21 @@ foreach(b IN LISTS binds)
   set(name ${CMAKE_MATCH_3})
   if(NOT "${address}:${name}" IN_LIST pointers)
     string(APPEND failures "bind of ${name} at 0x${address}: no non-lazy pointer of that symbol\n")
+  else()
+    list(APPEND bound ${name})
   endif()
   string(REGEX REPLACE "^_" "" operation "${name}")
   if(NOT "${library}:${operation}" IN_LIST HOST_OPERATIONS)
     string(APPEND failures "${name}: ${library} exports no such symbol on 10.5\n")
+  endif()
+endforeach()
+execute_process(COMMAND ${NM} -u ${MODULE} OUTPUT_VARIABLE imports COMMAND_ERROR_IS_FATAL ANY)
+string(REGEX MATCHALL "[^\n]+" imports "${imports}")
+list(REMOVE_ITEM imports dyld_stub_binder)
+foreach(name IN LISTS imports)
+  if(NOT name IN_LIST bound)
+    string(APPEND failures "${name}: imported, and bound at load through no non-lazy pointer of "
+                           "the indirect symbol table\n")
   endif()
 endforeach()
 objdump(lazy ${MODULE} --lazy-bind)

@@ -1,11 +1,12 @@
-# Fails unless MODULE is a Mach-O bundle for the processor CPU (X86_64 or ARM64,
-# as llvm-objdump names it) that exports _mexFunction alone, loads exactly the
+# Fails unless MODULE is a Mach-O bundle for the processor CPU (X86_64, I386 or
+# ARM64, as llvm-objdump names it) that exports _mexFunction alone, loads exactly the
 # libraries DYLIBS (sorted install names: the host's libraries and the system
 # library), and gives macOS MINOS as its minimum system version in the load
 # command VERSION_COMMAND (LC_VERSION_MIN_MACOSX or LC_BUILD_VERSION). With NM
 # and HOST_OPERATIONS (<library>:<name> each) given, it must import exactly
 # those and the loader's binder. An arm64 bundle must also leave x18 alone
-# (Apple's platform register) and carry a code signature.
+# (Apple's platform register) and carry a code signature; an i386 bundle's code
+# must follow the rules of i386_code.cmake (SSE2 arithmetic).
 function(objdump out)
   execute_process(COMMAND ${OBJDUMP} --macho ${ARGN} ${MODULE} OUTPUT_VARIABLE text
                   COMMAND_ERROR_IS_FATAL ANY)
@@ -13,10 +14,15 @@ function(objdump out)
 endfunction()
 
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/i386_code.cmake)
 
 # magic, cputype, cpusubtype, caps, filetype
+set(magic MH_MAGIC_64)
+if(CPU STREQUAL "I386")
+  set(magic MH_MAGIC)
+endif()
 objdump(header --private-header)
-if(NOT header MATCHES "\nMH_MAGIC_64 +${CPU} +[A-Z0-9_]+ +0x[0-9a-f]+ +BUNDLE ")
+if(NOT header MATCHES "\n *${magic} +${CPU} +[A-Z0-9_]+ +0x[0-9a-f]+ +BUNDLE ")
   message(FATAL_ERROR "not an ${CPU} bundle:\n${header}")
 endif()
 
@@ -72,6 +78,16 @@ if(CPU STREQUAL "ARM64")
   string(REGEX MATCHALL "\n[^\n]*[^a-z0-9_][wx]18[^0-9][^\n]*" x18 "${code}")
   if(x18)
     message(FATAL_ERROR "the code uses x18, which Apple reserves:${x18}")
+  endif()
+endif()
+
+if(CPU STREQUAL "I386")
+  execute_process(COMMAND ${OBJDUMP} -d --no-show-raw-insn ${MODULE} OUTPUT_VARIABLE code
+                  COMMAND_ERROR_IS_FATAL ANY)
+  set(failures "")
+  i386_code_rules(failures "${code}")
+  if(failures)
+    message(FATAL_ERROR "the bundle's code breaks the i386 rules:\n${failures}")
   endif()
 endif()
 

@@ -1,60 +1,45 @@
 # Fails unless the i386 objects listed in OBJECTS_LIST (the gateway's and the
-# kernel's) do their double arithmetic in SSE2, the kernel without any x87
-# instruction, leave only the host operations undefined (HOST_OPERATIONS,
-# <library>:<name> each), and define _mexFunction as their only global symbol.
+# kernel's) follow the i386 modules' code rules (i386_code.cmake), leave only
+# the host operations undefined (HOST_OPERATIONS, <library>:<name> each),
+# define _mexFunction as their only global symbol, and call the host only
+# through pointers that the gateway defines: no __IMPORT,__pointers section
+# (addresses that the old linker would leave unbound) and no branch
+# relocation to a host operation (a call that the linker would make a stub
+# for). The objects are told apart by their file names alone, since the
+# folders above them may have any name.
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/i386_code.cmake)
 
 file(READ ${OBJECTS_LIST} objects)
 string(STRIP "${objects}" objects)
 list(FILTER objects INCLUDE REGEX "\\.o$")
-set(kernel ${objects})
-list(FILTER kernel INCLUDE REGEX "TV1D_denoise")
-set(gateway ${objects})
-list(FILTER gateway INCLUDE REGEX "kespar")
+set(kernel "")
+set(gateway "")
+foreach(object IN LISTS objects)
+  get_filename_component(name ${object} NAME)
+  if(name STREQUAL "TV1D_denoise.cpp.o")
+    list(APPEND kernel ${object})
+  else()
+    list(APPEND gateway ${object})
+  endif()
+endforeach()
 list(LENGTH kernel nk)
 list(LENGTH gateway ng)
 if(NOT nk EQUAL 1 OR NOT ng EQUAL 1)
   message(FATAL_ERROR "expected one kernel and one gateway object in: ${objects}")
 endif()
 
-# The mnemonics of an object's code, one list entry per instruction.
-function(mnemonics out object)
+set(failures "")
+set(code "")
+foreach(object IN ITEMS ${kernel} ${gateway})
   execute_process(COMMAND ${OBJDUMP} -d --no-show-raw-insn ${object} OUTPUT_VARIABLE text
                   COMMAND_ERROR_IS_FATAL ANY)
   if(NOT text MATCHES "file format mach-o 32-bit i386")
     message(FATAL_ERROR "${object} is not a 32-bit i386 Mach-O object")
   endif()
-  string(REGEX MATCHALL "\n +[0-9a-f]+:[ \t]+[a-z0-9]+" lines "${text}")
-  list(TRANSFORM lines REPLACE "^\n +[0-9a-f]+:[ \t]+" "")
-  set(${out} ${lines} PARENT_SCOPE)
-endfunction()
-
-mnemonics(code ${kernel})
-foreach(op add sub div)
-  if(NOT "${op}sd" IN_LIST code AND NOT "${op}pd" IN_LIST code)
-    message(FATAL_ERROR "kernel: no SSE2 ${op}sd/${op}pd")
-  endif()
+  string(APPEND code "${text}\n")
 endforeach()
-set(x87 ${code})
-list(FILTER x87 INCLUDE REGEX "^f")
-if(x87)
-  list(REMOVE_DUPLICATES x87)
-  message(FATAL_ERROR "kernel: x87 instructions ${x87}")
-endif()
-
-# mxGetScalar returns its double in st(0), as the i386 convention has it: the
-# gateway may move it out with fstp (or load with fld), and nothing else x87.
-mnemonics(code ${gateway})
-if(NOT "ucomisd" IN_LIST code OR NOT "cvttsd2si" IN_LIST code)
-  message(FATAL_ERROR "gateway: width and lambda not compared and converted in SSE2")
-endif()
-set(x87 ${code})
-list(FILTER x87 INCLUDE REGEX "^f")
-list(FILTER x87 EXCLUDE REGEX "^(fld|fstp)[lst]?$")
-if(x87)
-  list(REMOVE_DUPLICATES x87)
-  message(FATAL_ERROR "gateway: x87 arithmetic ${x87}")
-endif()
+i386_code_rules(failures "${code}")
 
 # llvm-nm -m: "(undefined) external _name" or "(__TEXT,__text) [private ]external _name"
 execute_process(COMMAND ${NM} -m ${kernel} ${gateway} OUTPUT_VARIABLE symbols
@@ -75,9 +60,33 @@ set(host ${HOST_OPERATIONS})
 list(TRANSFORM host REPLACE "^[^:]*:" "_")
 list(SORT host)
 if(NOT undefined STREQUAL host)
-  message(FATAL_ERROR "undefined: ${undefined}; expected the host operations ${host}")
+  string(APPEND failures "undefined: ${undefined}; expected the host operations ${host}\n")
 endif()
 if(NOT globals STREQUAL "_mexFunction")
-  message(FATAL_ERROR "global definitions: ${globals}; expected _mexFunction alone")
+  string(APPEND failures "global definitions: ${globals}; expected _mexFunction alone\n")
 endif()
-message(STATUS "undefined: host operations only; global: ${globals}; hidden: ${hidden}")
+
+# llvm-objdump --macho -r: "<address> True long True VANILLA False _name" is a
+# pc-relative relocation against the external symbol _name: a direct call.
+foreach(object IN ITEMS ${kernel} ${gateway})
+  execute_process(COMMAND ${OBJDUMP} --macho --section-headers -r ${object} OUTPUT_VARIABLE text
+                  COMMAND_ERROR_IS_FATAL ANY)
+  get_filename_component(name ${object} NAME)
+  if(text MATCHES "Relocation information \\(__IMPORT,__pointers\\)|\n +[0-9]+ __pointers ")
+    string(APPEND failures "${name}: section __IMPORT,__pointers\n")
+  endif()
+  string(REGEX MATCHALL "\n[0-9a-f]+ +True +[a-z]+ +True +[A-Z]+ +False +_[A-Za-z0-9_]+" calls
+         "${text}")
+  list(TRANSFORM calls REPLACE "^.* " "")
+  foreach(callee IN LISTS calls)
+    if(callee IN_LIST host)
+      string(APPEND failures "${name}: a direct call of ${callee}\n")
+    endif()
+  endforeach()
+endforeach()
+
+if(failures)
+  message(FATAL_ERROR "the i386 objects break the rules:\n${failures}")
+endif()
+message(STATUS "undefined: host operations only; global: ${globals}; hidden: ${hidden}; "
+               "host called through the gateway's pointers")

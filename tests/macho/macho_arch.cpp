@@ -38,8 +38,7 @@ bool stubPointer(const uint8_t* code, size_t size, uintptr_t address, uintptr_t*
 
 } // namespace
 
-const MachoArch kMachoArch = {"x86_64",       0x01000007, 8,      stubPointer,
-                              x86HelperEntry, nullptr,    nullptr};
+const MachoArch kMachoArch = {"x86_64", 0x01000007, 8, stubPointer, x86HelperEntry, nullptr};
 
 #elif defined(__i386__)
 
@@ -52,31 +51,6 @@ bool stubPointer(const uint8_t* code, size_t size, uintptr_t, uintptr_t* pointer
     return true;
 }
 
-// LLVM 13's old Mach-O linker (ld64.lld.darwinold) writes i386 stubs with
-// absolute operands, "jmp *lazy_pointer" in each stub and, in the stub-helper
-// head, "pushl $image_cache; jmp *binder_pointer" (68 abs32 ff 25 abs32), but
-// no rebase entry for any of them: in a slid image they point to where the
-// image was linked, not where it is. Apple's linker for i386 rebases them.
-bool oldLinkerOperands(const uint8_t* code, size_t size, size_t stubSize,
-                       std::vector<size_t>* operands)
-{
-    if (stubSize == 0) {
-        if (size < 11 || code[0] != 0x68 || code[5] != 0xff || code[6] != 0x25)
-            return false;
-        operands->push_back(1);
-        operands->push_back(7);
-        return true;
-    }
-    if (stubSize != 6 || size % stubSize)
-        return false;
-    for (size_t at = 0; at < size; at += stubSize) {
-        if (code[at] != 0xff || code[at + 1] != 0x25)
-            return false;
-        operands->push_back(at + 2);
-    }
-    return true;
-}
-
 // Darwin's i386 unwind tables number esp 5 and ebp 4, the System V
 // psABI's (libgcc's on Linux) esp 4 and ebp 5; the rest agree.
 uint32_t unwindRegister(uint32_t darwin)
@@ -86,8 +60,7 @@ uint32_t unwindRegister(uint32_t darwin)
 
 } // namespace
 
-const MachoArch kMachoArch = {"i386",        7, 4, stubPointer, x86HelperEntry, oldLinkerOperands,
-                              unwindRegister};
+const MachoArch kMachoArch = {"i386", 7, 4, stubPointer, x86HelperEntry, unwindRegister};
 
 #elif defined(__aarch64__)
 
@@ -116,7 +89,7 @@ bool helperEntry(const uint8_t* code, size_t size, uint32_t* offset)
 
 } // namespace
 
-const MachoArch kMachoArch = {"arm64", 0x0100000c, 8, stubPointer, helperEntry, nullptr, nullptr};
+const MachoArch kMachoArch = {"arm64", 0x0100000c, 8, stubPointer, helperEntry, nullptr};
 
 #else
 #error "the Mach-O runner knows x86-64, i386 and arm64 code only"

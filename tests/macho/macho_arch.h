@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 struct MachoArch {
     const char* name;
@@ -22,13 +21,6 @@ struct MachoArch {
     // The lazy-bind offset that the stub-helper entry at code pushes for the
     // binder; false when the code is no entry this runner knows.
     bool (*helperEntryOffset)(const uint8_t* code, size_t size, uint32_t* offset);
-
-    // The offsets, within code, of the absolute 32-bit operands that the old
-    // linker's stubs (stubSize their size) or its stub-helper head (stubSize
-    // 0) hold without a rebase entry (see macho_arch.cpp); false where the
-    // code is not that linker's. Null on architectures without that fault.
-    bool (*oldLinkerOperands)(const uint8_t* code, size_t size, size_t stubSize,
-                              std::vector<size_t>* operands);
 
     // The host unwinder's number of the register that __eh_frame numbers
     // darwin; null where the two numberings agree.

@@ -214,7 +214,7 @@ MachoBundle::MachoBundle(const std::string& path, const MachoLoadOptions& option
         rebaseFromLocalRelocations();
         bindThroughIndirectSymbols();
     } else {
-        rebase(options.oldLinkerStubSlide);
+        rebase();
         bind();
     }
     checkStubs();
@@ -607,7 +607,7 @@ std::string MachoBundle::describe(uint64_t vmaddr) const
     return text;
 }
 
-void MachoBundle::rebase(bool oldLinkerStubSlide)
+void MachoBundle::rebase()
 {
     Stream in{nullptr, nullptr, nullptr, "rebase information"};
     in.begin = in.p = fileAt(rebaseOff_, rebaseSize_);
@@ -670,34 +670,6 @@ void MachoBundle::rebase(bool oldLinkerStubSlide)
                    path_.c_str(), b, (unsigned long long)(in.offset() - 1));
         }
     }
-
-    if (!oldLinkerStubSlide)
-        return;
-    if (!kMachoArch.oldLinkerOperands)
-        refuse("the old linker's stub workaround is for i386 bundles only");
-    const Section* stubs = section("__TEXT", "__stubs");
-    const Section* helper = section("__TEXT", "__stub_helper");
-    if (!stubs || !helper)
-        refuse("%s: old linker's stub workaround asked for, but no __stubs and __stub_helper",
-               path_.c_str());
-    int slid = 0;
-    for (const Section* s : {stubs, helper}) {
-        std::vector<size_t> operands;
-        uint8_t* code = at(s->addr, s->size, false);
-        if (!kMachoArch.oldLinkerOperands(code, s->size, s == stubs ? s->reserved2 : 0, &operands))
-            refuse("%s: %s is not the old linker's i386 code", path_.c_str(), s->sectname.c_str());
-        for (size_t o : operands) {
-            if (std::find(rebased_.begin(), rebased_.end(), s->addr + o) != rebased_.end())
-                refuse("%s: the operand at %s has a rebase; the workaround would slide it twice",
-                       path_.c_str(), describe(s->addr + o).c_str());
-            const uint32_t v = get<uint32_t>(code + o) + (uint32_t)slide_;
-            std::memcpy(code + o, &v, 4);
-            ++slid;
-        }
-    }
-    std::printf("WORKAROUND (ld64.lld.darwinold, i386): added the slide to %d absolute operands "
-                "of __stubs and __stub_helper that have no rebase entry\n",
-                slid);
 }
 
 // Interprets one bind stream. Lazy records each end in DONE and are read on.

@@ -25,9 +25,6 @@ struct HostLibrary {
 
 struct MachoLoadOptions {
     std::vector<HostLibrary> libraries; // exactly the bundle's LC_LOAD_DYLIB commands
-    // Add the slide to the old linker's unrebased i386 stub operands (see
-    // macho_arch.cpp), saying so.
-    bool oldLinkerStubSlide = false;
     // Load as the 10.5 loader does (see macho_image.cpp).
     bool macos105 = false;
 };
@@ -77,7 +74,7 @@ class MachoBundle
 
     void parse(const MachoLoadOptions& options);
     void map();
-    void rebase(bool oldLinkerStubSlide);
+    void rebase();
     void bind();
     void rebaseFromLocalRelocations();
     void bindThroughIndirectSymbols();

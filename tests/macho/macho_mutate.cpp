@@ -3,6 +3,10 @@
 //   macho_mutate IN OUT names bind|lazy-bind A B
 //                                            two names of the bind or lazy-bind
 //                                            information exchanged (same length)
+//   macho_mutate IN OUT indirect A B         the indirect symbol table's entries
+//                                            of symbols A and B exchanged, so
+//                                            that each one's pointers name the
+//                                            other (what the 10.5 loader binds)
 //   macho_mutate IN OUT drop-rebase          the last rebase of the first run
 //                                            of rebases dropped (a run of one
 //                                            becomes a run of none)
@@ -90,6 +94,44 @@ void names(const std::string& stream, const std::string& a, const std::string& b
     std::memcpy(file.data() + bt, a.data(), a.size());
 }
 
+// The index in the symbol table of the symbol called name.
+uint32_t symbolIndex(const std::string& name)
+{
+    const std::vector<size_t> symtab = commands(0x2); // LC_SYMTAB
+    if (symtab.size() != 1)
+        fail("no symbol table");
+    const size_t entry = u32(0) == 0xfeedfacf ? 16 : 12; // nlist_64, nlist
+    const size_t symoff = u32(symtab[0] + 8), nsyms = u32(symtab[0] + 12);
+    const size_t stroff = u32(symtab[0] + 16), strsize = u32(symtab[0] + 20);
+    for (uint32_t i = 0; i < nsyms; ++i) {
+        const size_t strx = u32(symoff + entry * i);
+        if (strx < strsize && file.size() >= stroff + strsize &&
+            std::strncmp(reinterpret_cast<const char*>(file.data() + stroff + strx), name.c_str(),
+                         strsize - strx) == 0)
+            return i;
+    }
+    fail("no symbol " + name);
+}
+
+void indirect(const std::string& a, const std::string& b)
+{
+    const std::vector<size_t> dysymtab = commands(0xb); // LC_DYSYMTAB
+    if (dysymtab.size() != 1)
+        fail("no dynamic symbol table");
+    const uint32_t ia = symbolIndex(a), ib = symbolIndex(b);
+    const size_t at = u32(dysymtab[0] + 56), n = u32(dysymtab[0] + 60);
+    int na = 0, nb = 0;
+    for (size_t k = 0; k < n; ++k) {
+        const uint32_t i = u32(at + 4 * k);
+        const uint32_t swapped = i == ia ? ib : i == ib ? ia : i;
+        na += i == ia;
+        nb += i == ib;
+        std::memcpy(file.data() + at + 4 * k, &swapped, 4);
+    }
+    if (na == 0 || nb == 0)
+        fail("no indirect-table entry for " + (na == 0 ? a : b));
+}
+
 void dropRebase()
 {
     const size_t info = dyldInfo();
@@ -161,8 +203,8 @@ void unwindNone()
 int main(int argc, char** argv)
 {
     if (argc < 4)
-        fail("usage: macho_mutate IN OUT names bind|lazy-bind A B | drop-rebase | install-name OLD "
-             "NEW | unwind-none | copy");
+        fail("usage: macho_mutate IN OUT names bind|lazy-bind A B | indirect A B | drop-rebase | "
+             "install-name OLD NEW | unwind-none | copy");
     std::ifstream in(argv[1], std::ios::binary);
     file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     const std::string what = argv[3];
@@ -170,6 +212,8 @@ int main(int argc, char** argv)
         names(argv[4], argv[5], argv[6]);
     else if (what == "copy" && argc == 4)
         ;
+    else if (what == "indirect" && argc == 6)
+        indirect(argv[4], argv[5]);
     else if (what == "drop-rebase" && argc == 4)
         dropRebase();
     else if (what == "install-name" && argc == 6)

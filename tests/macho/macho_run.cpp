@@ -2,7 +2,7 @@
 // the stand-in host, and runs the gateway table and the seeded corpus through
 // its _mexFunction, with the host's error thrown through the bundle's frames.
 //
-//   macho_run [--old-linker-stub-slide] [--macos-10.5] BUNDLE INSTALL_NAME=[LIBRARY]...
+//   macho_run [--macos-10.5] BUNDLE INSTALL_NAME=[LIBRARY]...
 //
 // --macos-10.5 loads the bundle as the 10.5 loader would (macho_image.cpp).
 // Each INSTALL_NAME is a library the bundle must load, bound to the stand-in
@@ -47,18 +47,14 @@ int main(int argc, char** argv)
     MachoLoadOptions options;
     int arg = 1;
     for (; arg < argc && argv[arg][0] == '-'; ++arg) {
-        if (std::strcmp(argv[arg], "--old-linker-stub-slide") == 0)
-            options.oldLinkerStubSlide = true;
-        else if (std::strcmp(argv[arg], "--macos-10.5") == 0)
+        if (std::strcmp(argv[arg], "--macos-10.5") == 0)
             options.macos105 = true;
         else
             break;
     }
     if (argc - arg < 1) {
-        std::fprintf(
-            stderr,
-            "usage: %s [--old-linker-stub-slide] [--macos-10.5] BUNDLE INSTALL_NAME=[LIBRARY]...\n",
-            argv[0]);
+        std::fprintf(stderr, "usage: %s [--macos-10.5] BUNDLE INSTALL_NAME=[LIBRARY]...\n",
+                     argv[0]);
         return 2;
     }
     const char* path = argv[arg++];
