@@ -37,7 +37,7 @@
 %       y = kespar([3 1 4 1 5 9 2 6]', 5, 1) % 2.5 2.5 2.5 2.5 4 0 0 0
 %
 %   This file holds the help text only: what runs is the compiled module
-%   beside it (kespar.mex in Octave, kespar.mexa64 / .mexw64 / .mexmaci64 in
-%   MATLAB), which takes precedence over an M-file of the same name in the
+%   beside it (kespar.mex in Octave, kespar.mexa64 / .mexw64 / .mexmaci64 /
+%   .mexmaci / .mexmaca64 in MATLAB), which takes precedence over an M-file of the same name in the
 %   same folder. See build_kespar to compile it.
 

@@ -11,18 +11,18 @@ cd "$(dirname "$0")/.."
 . scripts/lib.sh
 
 # The modules of the MATLAB archive: the preset that builds each, its target
-# and its file in the preset's build folder. mac-i386 links kespar.mexmaci
-# on a Mac only.
+# and its file in the preset's build folder. The macos preset's nested i386
+# build links kespar.mexmaci.
 modules=(
     "default kespar_mexa64 gateway/kespar.mexa64"
     "windows kespar_mexw64 gateway/kespar.mexw64"
     "macos kespar_module gateway/kespar.mexmaci64"
+    "macos kespar_mexmaci_i386 i386/gateway/kespar.mexmaci"
     "arm64 kespar_mexmaca64 mexmaca64/gateway/kespar.mexmaca64"
-    "mac-i386 kespar_module gateway/kespar.mexmaci"
 )
 
 need_packages cmake ninja-build g++ libgtest-dev \
-    g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest clang-14 lld-14 lld-15 llvm-14 \
+    g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest clang-14 lld-13 lld-14 lld-15 llvm-14 \
     qemu-user libc6-dev-arm64-cross libstdc++-12-dev-arm64-cross
 
 available=$(cmake --list-presets=configure)

@@ -3,8 +3,8 @@
 # it: its file list, its SHA256SUMS, and its modules at work. kespar.mexa64
 # runs the gateway table over the stand-in host (default preset's
 # gateway_tests), kespar.mexw64 the same under Wine (windows preset's), and
-# kespar.mexmaci64 and kespar.mexmaca64 are the bundles the macos and arm64
-# presets check; build_kespar from the archive builds a module in Octave that
+# kespar.mexmaci64, kespar.mexmaci and kespar.mexmaca64 are the bundles the
+# macos and arm64 presets check; build_kespar from the archive builds a module in Octave that
 # passes the Octave tests.
 #   bash tests/packages/matlab_archive.sh   (after scripts/package.sh and the
 #                                            default, windows, macos and arm64
@@ -26,6 +26,7 @@ kespar/build_kespar.m
 kespar/kespar.m
 kespar/kespar.mexa64
 kespar/kespar.mexmaca64
+kespar/kespar.mexmaci
 kespar/kespar.mexmaci64
 kespar/kespar.mexw64
 kespar/kespar_demo.m
@@ -70,6 +71,8 @@ echo "kespar.mexw64: gateway table passed under Wine"
 # the macos and arm64 presets' tests run and inspect.
 cmp "$work/kespar/kespar.mexmaci64" build/macos/gateway/kespar.mexmaci64
 echo "kespar.mexmaci64: the macos preset's checked bundle"
+cmp "$work/kespar/kespar.mexmaci" build/macos/i386/gateway/kespar.mexmaci
+echo "kespar.mexmaci: the macos preset's checked i386 bundle"
 cmp "$work/kespar/kespar.mexmaca64" build/arm64/mexmaca64/gateway/kespar.mexmaca64
 echo "kespar.mexmaca64: the arm64 preset's checked and signed bundle"
 
