@@ -12,10 +12,10 @@ need_packages octave octave-dev make
 run_preset default
 run_preset sanitize
 
-# macOS: kespar.mexmaci64 cross-built, run through the Mach-O runner and
-# inspected; lld-15 links it, lld-14 a test copy as it was linked before. The
-# i386 objects: lld-13's old linker links a test bundle, which a 32-bit runner
-# (g++-multilib) runs.
+# macOS: kespar.mexmaci64 and kespar.mexmaci cross-built, run through the
+# Mach-O runner and inspected; lld-15 links the x86-64 bundle, lld-14 a test
+# copy as it was linked before, lld-13's old linker the i386 bundle, which a
+# 32-bit runner (g++-multilib) runs.
 need_packages clang-14 lld-13 lld-14 lld-15 llvm-14 g++-multilib
 run_preset macos
 
