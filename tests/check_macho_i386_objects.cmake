@@ -78,6 +78,7 @@ foreach(object IN ITEMS ${kernel} ${gateway})
   string(REGEX MATCHALL "\n[0-9a-f]+ +True +[a-z]+ +True +[A-Z]+ +False +_[A-Za-z0-9_]+" calls
          "${text}")
   list(TRANSFORM calls REPLACE "^.* " "")
+  list(REMOVE_DUPLICATES calls)
   foreach(callee IN LISTS calls)
     if(callee IN_LIST host)
       string(APPEND failures "${name}: a direct call of ${callee}\n")
