@@ -41,23 +41,39 @@ else
     kernel = fullfile(root, 'kernel');
     api = fullfile(root, 'mex');
 end
-sources = {fullfile(gateway, 'kespar.cpp'), fullfile(kernel, 'TV1D_denoise.cpp')};
-include = ['-I' kernel];
-exports = fullfile(api, 'mexFunction.map');
+[~, target] = fileattrib(outdir);
+[~, source] = fileattrib(here);
+outdir = target.Name;
+
+% The host's mex command hands its arguments to the compiler and the linker
+% through a shell, and Octave's splits them at spaces: the sources are copied
+% to a fresh folder and compiled there under plain names, and only the
+% finished module is copied to OUTDIR.
+work = tempname();
+mkdir(work);
+copyfile(fullfile(gateway, 'kespar.cpp'), work);
+copyfile(fullfile(kernel, 'TV1D_denoise.cpp'), work);
+copyfile(fullfile(kernel, 'TV1D_denoise.h'), work);
+copyfile(fullfile(api, 'mexFunction.map'), work);
+sources = {'kespar.cpp', 'TV1D_denoise.cpp'};
+module = ['kespar.' mexext()];
 fpflags = '-ffp-contract=off -fno-fast-math';
 if any(strcmp(computer('arch'), {'maci', 'glnx86', 'win32'}))
     fpflags = [fpflags ' -msse2 -mfpmath=sse'];
 end
 
+olddir = pwd();
+cd(work);
+cleanup = onCleanup(@() leave(olddir, work));
 if exist('OCTAVE_VERSION', 'builtin')
     % Octave's mex runs mkoctfile, which takes its compiler flags from the
     % environment. The version script keeps mexFunction the only export.
     oldflags = getenv('CXXFLAGS');
     restore = onCleanup(@() setenv('CXXFLAGS', oldflags));
     setenv('CXXFLAGS', [strtrim(mkoctfile('-p', 'CXXFLAGS')) ' ' fpflags]);
-    args = [{include, '-o', fullfile(outdir, ['kespar.' mexext()])}, sources];
+    args = [{'-o', module}, sources];
     if isunix() && ~ismac()
-        args{end+1} = ['-Wl,--version-script=' exports];
+        args{end+1} = '-Wl,--version-script=mexFunction.map';
     end
     mex(args{:});
 else
@@ -69,13 +85,26 @@ else
     else
         flags = ['CXXFLAGS=$CXXFLAGS ' fpflags];
     end
-    mex('-compatibleArrayDims', flags, include, '-outdir', outdir, '-output', 'kespar', ...
-        sources{:});
+    mex('-compatibleArrayDims', flags, '-output', 'kespar', sources{:});
 end
-
-[~, target] = fileattrib(outdir);
-[~, source] = fileattrib(here);
-if ~strcmp(target.Name, source.Name)
+copyfile(module, outdir);
+if ~strcmp(outdir, source.Name)
     copyfile(fullfile(here, 'kespar.m'), outdir);
 end
+
+% The running session looks the name up afresh, so that the next call of
+% kespar runs the new module, not kespar.m.
+rehash();
+clear('kespar');
+fprintf('build_kespar: built %s for %s\n', fullfile(outdir, module), computer());
+fprintf('  kespar runs it whenever that folder is on the path.\n');
+end
+
+% Returns to the folder OLDDIR and removes the build folder WORK.
+function leave(olddir, work)
+cd(olddir);
+if exist('OCTAVE_VERSION', 'builtin')
+    confirm_recursive_rmdir(false, 'local');
+end
+rmdir(work, 's');
 end

@@ -1,15 +1,19 @@
 function kespar_demo(pngfile)
-%KESPAR_DEMO  Denoise a noisy piecewise-constant signal and plot the result.
+%KESPAR_DEMO  Denoise a noisy piecewise constant signal by total variation and plot it.
+%   kespar_demo
+%   kespar_demo (pngfile)
+%
 %   KESPAR_DEMO makes a seeded piecewise-constant signal, adds Gaussian noise,
 %   denoises it with kespar, prints a short summary (samples, lambda,
 %   segments found, RMS error against the clean signal before and after,
-%   time taken) and writes the plot to kespar_demo.png.
+%   time taken) and shows the three signals in a figure.
 %
-%   KESPAR_DEMO(PNGFILE) writes the plot to PNGFILE.
+%   KESPAR_DEMO(PNGFILE) draws the figure without showing it and writes it
+%   to the PNG file PNGFILE instead.
+%
+%   See also kespar.
 
-if nargin < 1
-    pngfile = 'kespar_demo.png';
-end
+tofile = nargin >= 1;
 octave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
 if octave
     rand('state', 4);
@@ -45,7 +49,7 @@ fprintf('  RMS error noisy   %.4f\n', rms(noisy - clean));
 fprintf('  RMS error kespar  %.4f\n', rms(denoised - clean));
 fprintf('  time              %.3f ms (%.0f ns per sample)\n', 1e3 * seconds, 1e9 * seconds / n);
 
-if octave
+if octave && tofile
     % Without a display the gnuplot toolkit draws; PNG output needs no Ghostscript.
     warnings = warning();
     restore = onCleanup(@() warning(warnings));
@@ -53,7 +57,11 @@ if octave
     warning('off', 'print:nogs');
     graphics_toolkit('gnuplot');
 end
-fig = figure('visible', 'off');
+if tofile
+    fig = figure('visible', 'off');
+else
+    fig = figure();
+end
 plot(1:n, noisy, '.', 'color', [0.65 0.65 0.65], 'markersize', 3);
 hold on;
 plot(1:n, clean, 'k-', 'linewidth', 2);
@@ -64,6 +72,9 @@ xlabel('sample');
 ylabel('value');
 legend('noisy x', 'clean signal', 'denoised y', 'location', 'northoutside', ...
        'orientation', 'horizontal');
+if ~tofile
+    return;
+end
 set(fig, 'paperunits', 'inches', 'paperposition', [0 0 12.5 5]);
 if octave
     print(fig, '-dpngcairo', '-r100', pngfile);

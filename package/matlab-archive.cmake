@@ -1,8 +1,9 @@
 # Makes the MATLAB archive OUTPUT (kespar-VERSION-matlab.zip), staged in STAGE:
-# one folder kespar/ with the help text, build_kespar, the demo, the README,
-# the licence, SOURCES in src/ (what build_kespar compiles there), the modules
-# named in MODULES, and SHA256SUMS of every other file in the folder.
-#   cmake -DSOURCE_DIR=.. -DSTAGE=.. -DOUTPUT=.. -DSOURCES=.. -P matlab-archive.cmake
+# one folder kespar/ with what the build BINARY_DIR installs in INSTALL_DIR as
+# its component files (the help text, build_kespar, the demo, the user's README
+# and its picture, the licence, the sources in src/), the modules named in
+# MODULES, and SHA256SUMS of every other file in the folder.
+#   cmake -DBINARY_DIR=.. -DINSTALL_DIR=.. -DSTAGE=.. -DOUTPUT=.. -P matlab-archive.cmake
 # MODULES is the list in the environment variable KESPAR_ARCHIVE_MODULES,
 # which scripts/package.sh sets to the modules it has just built. Each must be
 # a file that is there and not empty.
@@ -14,10 +15,11 @@ set(MODULES $ENV{KESPAR_ARCHIVE_MODULES})
 set(top ${STAGE}/kespar)
 file(REMOVE_RECURSE ${STAGE})
 
-file(COPY ${SOURCE_DIR}/matlab/kespar.m ${SOURCE_DIR}/matlab/build_kespar.m
-          ${SOURCE_DIR}/matlab/kespar_demo.m ${SOURCE_DIR}/README.md ${SOURCE_DIR}/LICENSE
-     DESTINATION ${top})
-file(COPY ${SOURCES} DESTINATION ${top}/src)
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BINARY_DIR} --component files
+                        --prefix ${STAGE}/prefix
+                OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+file(RENAME ${STAGE}/prefix/${INSTALL_DIR} ${top})
+file(REMOVE_RECURSE ${STAGE}/prefix)
 foreach(module IN LISTS MODULES)
   file(SIZE ${module} size)
   if(NOT size GREATER 0)

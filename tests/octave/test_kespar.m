@@ -91,7 +91,7 @@
 %!test
 %! [~, ~, ext] = fileparts (which ("kespar"));
 %! assert (ext, ".mex");
-%! assert (! isempty (strfind (evalc ("help kespar"), "Y = KESPAR(X, WIDTH, LAMBDA)")));
+%! assert (! isempty (strfind (evalc ("help kespar"), "y = kespar (x, width, lambda)")));
 
 ## Argument counts come first, then the output count.
 %!test
