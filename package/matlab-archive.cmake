@@ -3,7 +3,7 @@
 # its component files (the help text, build_kespar, the demo, the user's README
 # and its picture, the licence, the sources in src/), the modules named in
 # MODULES, and SHA256SUMS of every other file in the folder.
-#   cmake -DBINARY_DIR=.. -DINSTALL_DIR=.. -DSTAGE=.. -DOUTPUT=.. -P matlab-archive.cmake
+#   cmake -DBINARY_DIR=.. -DINSTALL_DIR=.. -DVERSION=.. -DSTAGE=.. -DOUTPUT=.. -P matlab-archive.cmake
 # MODULES is the list in the environment variable KESPAR_ARCHIVE_MODULES,
 # which scripts/package.sh sets to the modules it has just built. Each must be
 # a file that is there and not empty.
@@ -20,6 +20,9 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install ${BINARY_DIR} --component fil
                 OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
 file(RENAME ${STAGE}/prefix/${INSTALL_DIR} ${top})
 file(REMOVE_RECURSE ${STAGE}/prefix)
+# Its README names the modules this archive holds.
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/user-readme.cmake)
+kespar_user_readme(${top}/README.md ${VERSION} ON ${MODULES})
 foreach(module IN LISTS MODULES)
   file(SIZE ${module} size)
   if(NOT size GREATER 0)

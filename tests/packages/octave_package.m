@@ -22,8 +22,9 @@ if (exist (work, "dir"))
 endif
 mkdir (work);
 cd (work);
-## Octave's tar and untar hand their paths to a shell split at spaces: the
-## tarball is copied here and named relative to this folder.
+## Octave's tar hands the absolute path of its output to a shell, split at
+## spaces: the tarball is copied here, and every path is relative to this
+## folder.
 copyfile (tarball, "kespar.tar.gz");
 tarball = "kespar.tar.gz";
 prefix = fullfile (work, "prefix");
@@ -46,7 +47,8 @@ if (broken)
   fid = fopen (fullfile (top, "src", "kespar.cpp"), "a");
   fputs (fid, "\nthis line is not C++\n");
   fclose (fid);
-  tar ("broken.tar", ["kespar-" version], "copy");
+  [status, out] = system (["tar cf broken.tar -C copy kespar-" version]);
+  assert (status, 0, out);
   msg = "";
   try
     pkg ("install", "-local", "broken.tar");
