@@ -6,11 +6,21 @@ cd "$(dirname "$0")/.."
 
 need_packages cmake ninja-build g++ libgtest-dev libbenchmark-dev libgmp-dev
 # GNU Octave: the Octave build of the module and its tests in Octave itself;
-# make builds the Octave package when pkg install installs it.
-need_packages octave octave-dev make
+# make builds the Octave package when pkg install installs it; the package
+# parallel spreads signals over processes in kespar's own tests.
+need_packages octave octave-dev make octave-parallel
 
 run_preset default
 run_preset sanitize
+
+# Plain CMake as a developer first runs it: Unix Makefiles and no build type
+# (which must give Release), in a build folder whose path has a space.
+echo "== plain make: configure, build and test"
+plain="build/plain make"
+cmake -S . -B "$plain" -G "Unix Makefiles" --fresh >/dev/null
+grep -qx 'CMAKE_BUILD_TYPE:STRING=Release' "$plain/CMakeCache.txt"
+cmake --build "$plain" -j "$(nproc)"
+ctest --test-dir "$plain" -j "$(nproc)" --output-on-failure
 
 # macOS: kespar.mexmaci64 and kespar.mexmaci cross-built, run through the
 # Mach-O runner and inspected; lld-15 links the x86-64 bundle, lld-14 a test

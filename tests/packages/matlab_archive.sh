@@ -4,8 +4,10 @@
 # runs the gateway table over the stand-in host (default preset's
 # gateway_tests), kespar.mexw64 the same under Wine (windows preset's), and
 # kespar.mexmaci64, kespar.mexmaci and kespar.mexmaca64 are the bundles the
-# macos and arm64 presets check; build_kespar from the archive builds a module in Octave that
-# passes the Octave tests.
+# macos and arm64 presets check; its README names only what it holds. A copy
+# without modules, in a folder whose path has a space: kespar names the
+# missing module, and build_kespar builds one there that the same Octave
+# session runs at once and that passes the Octave tests.
 #   bash tests/packages/matlab_archive.sh   (after scripts/package.sh and the
 #                                            default, windows, macos and arm64
 #                                            presets)
@@ -17,6 +19,7 @@ zip=build/default/packages/kespar-$version-matlab.zip
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 unzip -q "$zip" -d "$work"
+top=$work/kespar
 
 # Every file, in one folder kespar/.
 expected="kespar/LICENSE
@@ -30,6 +33,7 @@ kespar/kespar.mexmaci
 kespar/kespar.mexmaci64
 kespar/kespar.mexw64
 kespar/kespar_demo.m
+kespar/kespar_demo.png
 kespar/src/TV1D_denoise.cpp
 kespar/src/TV1D_denoise.h
 kespar/src/kespar.cpp
@@ -45,38 +49,67 @@ fi
 echo "file list: as expected"
 
 # SHA256SUMS covers every other file.
-(cd "$work/kespar" && sha256sum --strict -c --quiet SHA256SUMS)
-[ "$(wc -l <"$work/kespar/SHA256SUMS")" -eq "$(($(wc -l <<<"$expected") - 1))" ]
+(cd "$top" && sha256sum --strict -c --quiet SHA256SUMS)
+[ "$(wc -l <"$top/SHA256SUMS")" -eq "$(($(wc -l <<<"$expected") - 1))" ]
 echo "SHA256SUMS: verified"
 
 # kespar.mexa64 loads the host's libraries from wherever the host has them
 # (MATLAB: its bin/glnxa64 on the library path), not from a run path of the
 # build machine's.
-if readelf -d "$work/kespar/kespar.mexa64" | grep -E '\((RUNPATH|RPATH)\)'; then
+if readelf -d "$top/kespar.mexa64" | grep -E '\((RUNPATH|RPATH)\)'; then
     exit 1
 fi
-cmake -DMODULE="$work/kespar/kespar.mexa64" -P tests/check_elf_module.cmake
-LD_LIBRARY_PATH=build/default/tests/host build/default/tests/gateway_tests "$work/kespar/kespar.mexa64"
+cmake -DMODULE="$top/kespar.mexa64" -P tests/check_elf_module.cmake
+LD_LIBRARY_PATH=build/default/tests/host build/default/tests/gateway_tests "$top/kespar.mexa64"
 echo "kespar.mexa64: exports, needed libraries and gateway table passed"
 
 export WINEPREFIX=$PWD/build/windows/wineprefix
 cmake/wine.sh start
 status=0
-cmake/wine.sh run build/windows/bin/gateway_tests.exe "$work/kespar/kespar.mexw64" || status=$?
+cmake/wine.sh run build/windows/bin/gateway_tests.exe "$top/kespar.mexw64" || status=$?
 cmake/wine.sh stop
 [ "$status" -eq 0 ]
 echo "kespar.mexw64: gateway table passed under Wine"
 
 # No Mach-O module loads here natively: the archive's must be the bundles that
 # the macos and arm64 presets' tests run and inspect.
-cmp "$work/kespar/kespar.mexmaci64" build/macos/gateway/kespar.mexmaci64
+cmp "$top/kespar.mexmaci64" build/macos/gateway/kespar.mexmaci64
 echo "kespar.mexmaci64: the macos preset's checked bundle"
-cmp "$work/kespar/kespar.mexmaci" build/macos/i386/gateway/kespar.mexmaci
+cmp "$top/kespar.mexmaci" build/macos/i386/gateway/kespar.mexmaci
 echo "kespar.mexmaci: the macos preset's checked i386 bundle"
-cmp "$work/kespar/kespar.mexmaca64" build/arm64/mexmaca64/gateway/kespar.mexmaca64
+cmp "$top/kespar.mexmaca64" build/arm64/mexmaca64/gateway/kespar.mexmaca64
 echo "kespar.mexmaca64: the arm64 preset's checked and signed bundle"
 
-octave-cli --norc --no-history --path "$work/kespar" --eval "build_kespar ('$work/built')" >/dev/null
-octave-cli --norc --no-history --path "$work/built" --eval \
+# The README's links and the file and folder names it quotes are all in the
+# archive.
+named=$( (grep -o '](\([^)]*\))' "$top/README.md" | sed 's/^](//; s/)$//'
+    grep -o '`[^` ]*`' "$top/README.md" | tr -d '`' |
+        grep -E '^[A-Za-z0-9_./-]+(/|\.(m|md|png|mex[a-z0-9]*))$|^[A-Z][A-Z0-9]{3,}$') | sort -u)
+for path in $named; do
+    if [ ! -e "$top/$path" ]; then
+        echo "README.md names $path, which the archive does not hold"
+        exit 1
+    fi
+done
+echo "README.md: names only what the archive holds ($(wc -w <<<"$named") paths)"
+
+# Where no module fits, kespar says which file is missing and how to make it;
+# after build_kespar the same session runs the new module.
+bare="$work/no modules/kespar"
+mkdir -p "$bare"
+cp -r "$top/." "$bare"
+rm "$bare"/kespar.mex*
+octave-cli --norc --no-history --path "$bare" --eval "
+    try
+      kespar ([0 0 10 10 0 0], 6, 1);
+      error ('kespar ran without a module');
+    catch err
+      assert (! isempty (strfind (err.message, 'kespar.mex ')), err.message);
+      assert (! isempty (strfind (err.message, 'build_kespar')), err.message);
+    end
+    build_kespar;
+    y = kespar ([0 0 10 10 0 0], 6, 1);
+    assert (typecast (y, 'uint64'), typecast ([0.5 0.5 9 9 0.5 0.5], 'uint64'));" >/dev/null
+octave-cli --norc --no-history --path "$bare" --eval \
     "[n, m] = test ('$PWD/tests/octave/test_kespar.m', 'quiet', stdout); exit (m == 0 || n != m)"
-echo "build_kespar from the archive: Octave tests passed"
+echo "without modules: kespar names kespar.mex and build_kespar; build_kespar's module passed the Octave tests"
