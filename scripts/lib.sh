@@ -47,3 +47,24 @@ fuzz_run() {
         -artifact_prefix="build/fuzz/findings/$harness-" "$@" \
         "build/fuzz/corpus/$harness" "fuzz/corpus/$harness"
 }
+
+# Writes standard input into the docs file $1 between its lines
+# "<!-- begin $2 ..." and "<!-- end $2 -->", in place of what was there: the
+# tables a script makes are written by that script, not copied by hand.
+write_docs_block() {
+    local file=$1 name=$2 body
+    body=$(mktemp)
+    cat >"$body"
+    if ! awk -v begin="<!-- begin $name" -v end="<!-- end $name -->" -v body="$body" '
+        index($0, begin) == 1 { print; while ((getline line < body) > 0) print line; skip = 1; found = 1; next }
+        index($0, end) == 1 { skip = 0 }
+        !skip { print }
+        END { exit !found }' "$file" >"$body.new"; then
+        rm -f "$body" "$body.new"
+        echo "$file has no block $name" >&2
+        return 1
+    fi
+    mv "$body.new" "$file"
+    rm -f "$body"
+    echo "wrote $name into $file"
+}
