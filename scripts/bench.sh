@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
 # Builds and runs the kernel benchmark, pinned to one core.
-#   bash scripts/bench.sh [COMPILER] [benchmark options...]
+#   bash scripts/bench.sh [--docs] [COMPILER] [benchmark options...]
 # COMPILER is a C++ compiler command (default g++; e.g. clang++-14); the build
 # goes to build/bench-COMPILER. KESPAR_BENCH_CPU picks the core (default 2).
+# With --docs the closing table of the kernel against the first walk is also
+# written into docs/kernel.md, under the command that made it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib.sh
 
+docs=0
+if [ "${1:-}" = --docs ]; then
+    docs=1
+    shift
+fi
 compiler=g++
 if [ $# -gt 0 ] && [[ $1 != -* ]]; then
     compiler=$1
@@ -18,4 +25,14 @@ need_packages cmake ninja-build g++ libbenchmark-dev
 dir=build/bench-$compiler
 cmake --preset bench -B "$dir" -DCMAKE_CXX_COMPILER="$compiler" >/dev/null
 cmake --build "$dir"
-exec taskset -c "${KESPAR_BENCH_CPU:-2}" "$dir/bench/kernel_bench" "$@"
+if [ "$docs" -eq 0 ]; then
+    exec taskset -c "${KESPAR_BENCH_CPU:-2}" "$dir/bench/kernel_bench" "$@"
+fi
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+taskset -c "${KESPAR_BENCH_CPU:-2}" "$dir/bench/kernel_bench" "$@" | tee "$log"
+{
+    echo "\`KESPAR_BENCH_CPU=${KESPAR_BENCH_CPU:-2} bash scripts/bench.sh $compiler $*\`:"
+    echo
+    sed -n '/^| row | steps\/sample | first \/ new/,$p' "$log"
+} | write_docs_block docs/kernel.md bench

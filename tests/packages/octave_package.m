@@ -66,9 +66,10 @@ assert (numel (info), 1);
 assert (info{1}.name, "kespar");
 assert (info{1}.version, version);
 
-## pkg describe reads DESCRIPTION, and fails without its Depends: line.
+## pkg describe prints DESCRIPTION, and fails without its Depends: line.
+text = evalc ("pkg describe kespar");
+assert (! isempty (strfind (text, "Package name:\n\tkespar")), "pkg describe kespar:\n%s", text);
 desc = pkg ("describe", "kespar");
-assert (desc{1}.name, "kespar");
 assert (isempty (strfind (lower (desc{1}.description), "exact")));
 
 ## Each M-file is installed once.
