@@ -32,7 +32,7 @@ log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 taskset -c "${KESPAR_BENCH_CPU:-2}" "$dir/bench/kernel_bench" "$@" | tee "$log"
 {
-    echo "\`KESPAR_BENCH_CPU=${KESPAR_BENCH_CPU:-2} bash scripts/bench.sh $compiler $*\`:"
+    echo "\`KESPAR_BENCH_CPU=${KESPAR_BENCH_CPU:-2} bash scripts/bench.sh --docs $(shell_words "$compiler" "$@")\`:"
     echo
     sed -n '/^| row | steps\/sample | first \/ new/,$p' "$log"
 } | write_docs_block docs/kernel.md bench

@@ -33,7 +33,7 @@ findings=$(find build/fuzz/findings -name "$harness-*" -newer "$log.start" 2>/de
 {
     echo "| run | executions | findings |"
     echo "|---|---:|---:|"
-    echo "| \`bash scripts/fuzz.sh --docs $*\` | ${runs:-none} | $findings |"
+    echo "| \`bash scripts/fuzz.sh --docs $(shell_words "$@")\` | ${runs:-none} | $findings |"
     if [ -s "$KESPAR_FUZZ_COUNTS" ]; then
         echo
         awk '{ for (i = 1; i < NF; i += 2) { sum[$i] += $(i + 1); if (NR == 1) key[++n] = $i } }

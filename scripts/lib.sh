@@ -68,3 +68,17 @@ write_docs_block() {
     rm -f "$body"
     echo "wrote $name into $file"
 }
+
+# Prints the arguments as a shell command line would give them, each that
+# needs it in single quotes: the command a docs table names.
+shell_words() {
+    local word out=()
+    for word in "$@"; do
+        if [[ $word =~ ^[A-Za-z0-9_./:=,+-]+$ ]]; then
+            out+=("$word")
+        else
+            out+=("'${word//\'/\'\\\'\'}'")
+        fi
+    done
+    echo "${out[*]}"
+}
