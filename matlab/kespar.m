@@ -57,8 +57,9 @@ function y = kespar(x, width, lambda)
 %
 %   What runs is the compiled module beside this file (kespar.mex in Octave,
 %   kespar.mexa64, kespar.mexw64, kespar.mexmaci64, kespar.mexmaci or
-%   kespar.mexmaca64 in MATLAB), which takes precedence over this file. This function runs only
-%   where no module is on the path, and says which file is missing.
+%   kespar.mexmaca64 in MATLAB), which takes precedence over this file. This
+%   function runs only where no module is on the path, and says which file is
+%   missing.
 %
 %   See also kespar_demo.
 
