@@ -292,6 +292,15 @@ const double k2p900 = 8.452712498170644e+270;  /* 2**900 */
 const double k2m900 = 1.1830521861667747e-271; /* 2**-900 */
 const double k2m44 = 5.684341886080802e-14;    /* 2**-44 */
 
+/* The skip margin's growth a step, as a fraction of M (see Smooth stretches).
+ * Only the tests' weakened builds define TV1D_SKIP_MARGIN, to show that a
+ * smaller margin changes bits; the product uses 2**-44. */
+#ifdef TV1D_SKIP_MARGIN
+const double kSkipMargin = TV1D_SKIP_MARGIN;
+#else
+const double kSkipMargin = k2m44;
+#endif
+
 /* The direction in which a side's bound closes the segment. */
 enum Dir { kDown, kUp };
 
@@ -316,6 +325,20 @@ template <Dir d> TV1D_INLINE bool reaches(double a, double b)
         return a <= b;
     else
         return a >= b;
+}
+
+/* The test of a skipped stretch (see Smooth stretches): w may be taken with
+ * the other side left uncomputed when it lies beyond sum/count by margin in
+ * direction d, multiplied out so that no division joins the chain, and within
+ * cap. count is the number of values in sum, the skipped level at the restart
+ * and the samples taken since. */
+template <Dir d>
+TV1D_INLINE bool skipTakes(double w, double sum, double count, double margin, double cap)
+{
+    if (d == kDown)
+        return w * count <= sum - margin * count && w >= -cap;
+    else
+        return w * count >= sum + margin * count && w <= cap;
 }
 
 /* One side of the walk: lowLevel, lowSlack and lowMark, or the high ones; and
@@ -472,7 +495,7 @@ struct Walk {
         const double m = cap + lambda;
         if (!(m <= k2p900 && m >= k2m900)) /* 2**-900 <= m <= 2**900 */
             return;
-        const double delta = m * k2m44;
+        const double delta = m * kSkipMargin;
         const int32_t from = pos;
         double count = 1;
         double sum = o.level;
@@ -480,14 +503,8 @@ struct Walk {
         bool jumps = false;
         while (pos < width - 1) {
             const double w = input[pos + 1];
-            /* w beyond sum/count by margin in direction d, within cap; no division */
-            if (d == kDown) {
-                if (!(w * count <= sum - margin * count && w >= -cap))
-                    break;
-            } else {
-                if (!(w * count >= sum + margin * count && w <= cap))
-                    break;
-            }
+            if (!skipTakes<d>(w, sum, count, margin, cap))
+                break;
             const double slack = slackWith<d>(w);
             if (beyond<d>(slack, end<d>())) {
                 jumps = true;
