@@ -331,14 +331,17 @@ template <Dir d> TV1D_INLINE bool reaches(double a, double b)
  * the other side left uncomputed when it lies beyond sum/count by margin in
  * direction d, multiplied out so that no division joins the chain, and within
  * cap. count is the number of values in sum, the skipped level at the restart
- * and the samples taken since. */
+ * and the samples taken since. The two compares are joined by &, not &&: both
+ * are pure, and so the loop that calls this keeps its own branch weights (g++
+ * gives the branches of a && in a function even odds, and lays the loop out
+ * worse). */
 template <Dir d>
 TV1D_INLINE bool skipTakes(double w, double sum, double count, double margin, double cap)
 {
     if (d == kDown)
-        return w * count <= sum - margin * count && w >= -cap;
+        return (w * count <= sum - margin * count) & (w >= -cap);
     else
-        return w * count >= sum + margin * count && w <= cap;
+        return (w * count >= sum + margin * count) & (w <= cap);
 }
 
 /* One side of the walk: lowLevel, lowSlack and lowMark, or the high ones; and
