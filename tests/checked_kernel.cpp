@@ -1,12 +1,21 @@
-// The product's source, renamed, replaying every stretch it skips and stopping
-// the program where the premise that let a step be skipped fails. The macros
-// come before the kernel's header so that its declaration gets the new name too.
-#include <cstdint>
-#include <cstdlib>
+// The product's source, renamed, replaying every stretch it skips and counting
+// the replayed steps where the premise that let a step be skipped fails. The
+// macros come before the kernel's header so that its declaration gets the new
+// name too.
+#include "checked_kernel.h"
 
 uint64_t tv1dPremises;
+uint64_t tv1dPremiseFailures;
 
 #define TV1D_CHECKING 1
-#define TV1D_PREMISE(holds) ((holds) ? (void)++tv1dPremises : std::abort())
+#define TV1D_PREMISE(holds) ((holds) ? (void)++tv1dPremises : (void)++tv1dPremiseFailures)
 #define TV1D_denoise TV1D_denoise_checked
 #include "../kernel/TV1D_denoise.cpp"
+
+const double tv1dSkipStep = kSkipMargin;
+
+bool tv1dSkipTakes(bool up, double w, double sum, double count, double margin, double cap)
+{
+    return up ? skipTakes<kUp>(w, sum, count, margin, cap)
+              : skipTakes<kDown>(w, sum, count, margin, cap);
+}

@@ -4,11 +4,22 @@
 #include <cstdint>
 
 // The product kernel built once more so that it replays every stretch it
-// skips and aborts where the premise of skipping fails at a replayed step.
+// skips and counts the replayed steps where the premise of skipping fails.
 extern "C" void TV1D_denoise_checked(const double* input, double* output, int32_t width,
                                      double lambda);
 
-// Replayed steps whose premise held, since the caller last set it to 0.
+// Replayed steps whose premise held, and those whose premise failed, since the
+// caller last set them to 0.
 extern uint64_t tv1dPremises;
+extern uint64_t tv1dPremiseFailures;
+
+// The kernel's own test of a skipped stretch: true when sample w may be taken
+// with the other side uncomputed, after an upward jump (up) or a downward one,
+// sum holding count values (the skipped level at the restart and the samples
+// taken since), margin the margin at this step and cap the stretch's cap.
+bool tv1dSkipTakes(bool up, double w, double sum, double count, double margin, double cap);
+
+// The product's margin growth a step, as a fraction of M.
+extern const double tv1dSkipStep;
 
 #endif

@@ -1,6 +1,6 @@
 // Skipping the side that cannot jump on smooth stretches must not change a bit:
 // the product and its checked build (which replays every skipped stretch and
-// aborts where the premise of skipping fails) against the plain reference walk,
+// counts the steps where the premise of skipping fails) against the plain walk,
 // on signals made to start, end and break skipped stretches.
 #include "TV1D_denoise.h"
 #include "bits.h"
@@ -44,6 +44,7 @@ TEST(KernelSkip, SameBitsAsThePlainWalk)
         premises += tv1dPremises - before;
         ASSERT_EQ(bitsOf(got), bitsOf(want));
         ASSERT_EQ(bitsOf(checked), bitsOf(want));
+        ASSERT_EQ(tv1dPremiseFailures, 0u);
     }
     // The set does reach the skipping: many steps were skipped and replayed.
     EXPECT_GT(premises, 1000000u);

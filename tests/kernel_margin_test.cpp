@@ -1,0 +1,216 @@
+// The skip margin of smooth stretches must be wide enough: inputs made to
+// break it (a fixed one and the adversary's, margin_adversary.h) change bits
+// in the kernel built with a weaker margin, and leave the product's bits and
+// its checked build's premise intact.
+#include "TV1D_denoise.h"
+#include "bits.h"
+#include "checked_kernel.h"
+#include "margin_adversary.h"
+#include "margin_kernels.h"
+#include "reference_walk.h"
+#include "signals.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+typedef void (*Kernel)(const double*, double*, int32_t, double);
+
+// A build of the kernel with the failures of its checked premise.
+struct Build {
+    const char* name;
+    Kernel run;
+    uint64_t* failures;
+    double step;
+};
+
+const Build kProduct = {"product", TV1D_denoise_checked, &tv1dPremiseFailures, tv1dSkipStep};
+const Build kMargin0 = {"margin 0", TV1D_denoise_margin0, &tv1dMargin0Failures, tv1dMargin0Step};
+const Build kMargin60 = {"margin 2**-60", TV1D_denoise_margin60, &tv1dMargin60Failures,
+                         tv1dMargin60Step};
+
+// One build on y: whether its bits are the plain walk's, and how many replayed
+// steps failed their premise.
+struct Outcome {
+    bool same;
+    uint64_t failures;
+};
+
+Outcome runBuild(const Build& b, const std::vector<double>& y, double lambda)
+{
+    const int32_t n = static_cast<int32_t>(y.size());
+    std::vector<double> want(n), got(n);
+    TV1D_reference(y.data(), want.data(), n, lambda);
+    const uint64_t before = *b.failures;
+    b.run(y.data(), got.data(), n, lambda);
+    return {bitsOf(got) == bitsOf(want), *b.failures - before};
+}
+
+std::vector<double> negated(std::vector<double> y)
+{
+    for (double& v : y)
+        v = -v;
+    return y;
+}
+
+// Inputs found by the adversary, as runs of equal samples: a plateau ends a
+// long scan in an upward jump, and the next scan's running sum rounds low.
+struct Run {
+    int count;
+    double value;
+};
+
+struct Fixture {
+    const char* name;
+    std::vector<Run> runs;
+    double lambda;
+    const Build* weak;
+    uint64_t failures;      // of the weak build's premise
+    int first, last;        // the entries the weak build changes
+    double weakValue, want; // what it writes there, and what the plain walk does
+};
+
+std::vector<double> samples(const std::vector<Run>& runs)
+{
+    std::vector<double> y;
+    for (const Run& r : runs)
+        y.insert(y.end(), r.count, r.value);
+    return y;
+}
+
+const Fixture kFixtures[] = {
+    /* lambda 14 ulps of the samples */
+    {"no margin, 37 samples",
+     {{1, 0x1.fffffffffffp-1},
+      {29, 0x1.fffffffffff0fp-1},
+      {1, 0x1.fffffffffff08p-1},
+      {5, 0x1.fffffffffff07p-1},
+      {1, 0x1.fffffffffff39p-1}},
+     0x1.cp-50,
+     &kMargin0,
+     6,
+     1,
+     35,
+     0x1.fffffffffff0fp-1,
+     0x1.fffffffffff0cp-1},
+    /* lambda 17 ulps of the samples */
+    {"margin 2**-60, 38 samples",
+     {{1, 0x1.6e47620194fep+33},
+      {21, 0x1.6e47620194ff3p+33},
+      {2, 0x1.6e47620194ffp+33},
+      {2, 0x1.6e47620194fefp+33},
+      {1, 0x1.6e47620194feep+33},
+      {1, 0x1.6e47620194fedp+33},
+      {2, 0x1.6e47620194feep+33},
+      {2, 0x1.6e47620194fedp+33},
+      {3, 0x1.6e47620194fecp+33},
+      {2, 0x1.6e47620194febp+33},
+      {1, 0x1.6e47620195026p+33}},
+     0x1.1p-15,
+     &kMargin60,
+     13,
+     1,
+     36,
+     0x1.6e47620194ff3p+33,
+     0x1.6e47620194ffp+33},
+};
+
+TEST(KernelMargin, FixturesBreakWeakMargins)
+{
+    for (const Fixture& f : kFixtures) {
+        for (double sign : {1.0, -1.0}) {
+            SCOPED_TRACE(testing::Message()
+                         << f.name << (sign > 0 ? ", upward skip" : ", negated"));
+            std::vector<double> y = samples(f.runs);
+            if (sign < 0)
+                y = negated(y);
+            const int32_t n = static_cast<int32_t>(y.size());
+            std::vector<double> want(n), product(n), weak(n);
+            TV1D_reference(y.data(), want.data(), n, f.lambda);
+
+            /* the product keeps the plain walk's bits and its premise */
+            TV1D_denoise(y.data(), product.data(), n, f.lambda);
+            EXPECT_EQ(bitsOf(product), bitsOf(want));
+            const Outcome checked = runBuild(kProduct, y, f.lambda);
+            EXPECT_TRUE(checked.same);
+            EXPECT_EQ(checked.failures, 0u);
+
+            /* the weak margin takes samples below the low level unseen, and
+             * the stretch keeps the plateau's value */
+            const uint64_t before = *f.weak->failures;
+            f.weak->run(y.data(), weak.data(), n, f.lambda);
+            EXPECT_EQ(*f.weak->failures - before, f.failures);
+            for (int i = 0; i < n; ++i) {
+                const bool changed = i >= f.first && i <= f.last;
+                EXPECT_EQ(bitsOf(weak[i]), bitsOf(changed ? sign * f.weakValue : want[i]))
+                    << "entry " << i;
+                if (changed)
+                    EXPECT_EQ(bitsOf(want[i]), bitsOf(sign * f.want)) << "entry " << i;
+            }
+        }
+    }
+}
+
+// The adversary's budget: KESPAR_MARGIN_TRIALS trials (the stress script sets
+// more), else a small one for the test command.
+int adversaryTrials()
+{
+    const char* s = std::getenv("KESPAR_MARGIN_TRIALS");
+    return s ? std::atoi(s) : 300;
+}
+
+// Runs the adversary with margin `against` on `trials` seeded trials and each
+// input made, and its negation, on build b. Counts the inputs whose bits b
+// changed and those on which its premise failed.
+struct Tally {
+    uint64_t inputs = 0, changed = 0, failed = 0;
+};
+
+Tally attack(double against, const Build& b, uint64_t seed, int trials)
+{
+    Tally tally;
+    Rng rng(seed);
+    for (int trial = 0; trial < trials; ++trial) {
+        const AdversaryTrial t = adversaryTrial(rng);
+        runAdversary(t, against, 48, [&](const std::vector<double>& y) {
+            for (double sign : {1.0, -1.0}) {
+                const Outcome o = runBuild(b, sign > 0 ? y : negated(y), t.lambda);
+                ++tally.inputs;
+                tally.changed += !o.same;
+                tally.failed += o.failures > 0;
+            }
+            return false;
+        });
+    }
+    return tally;
+}
+
+TEST(KernelMargin, AdversaryBreaksWeakMargins)
+{
+    const int trials = adversaryTrials();
+    for (const Build* b : {&kMargin0, &kMargin60}) {
+        const Tally tally = attack(b->step, *b, 20, trials);
+        std::printf("%s: %llu inputs, %llu changed, %llu with premise failures\n", b->name,
+                    (unsigned long long)tally.inputs, (unsigned long long)tally.changed,
+                    (unsigned long long)tally.failed);
+        EXPECT_GT(tally.changed, 0u) << b->name;
+    }
+}
+
+TEST(KernelMargin, AdversaryHoldsTheProductMargin)
+{
+    const int trials = adversaryTrials();
+    for (double against : {tv1dMargin60Step, 0x1p-56, tv1dMargin0Step}) {
+        const Tally tally = attack(against, kProduct, 21, trials);
+        std::printf("against %g: %llu inputs, %llu changed, %llu with premise failures\n", against,
+                    (unsigned long long)tally.inputs, (unsigned long long)tally.changed,
+                    (unsigned long long)tally.failed);
+        EXPECT_EQ(tally.changed, 0u);
+        EXPECT_EQ(tally.failed, 0u);
+    }
+}
+
+} // namespace
