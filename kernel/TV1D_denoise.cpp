@@ -116,9 +116,25 @@
  *   2**-900 <= M <= 2**900: no product (count < 2**31) or sum overflows, and
  *   ulp(M) and delta stay far above the subnormal spacing, so a tiny result's
  *   rounding is within ulp(M) too. The checked build (tests/checked_kernel.cpp)
- *   replays every skipped stretch, also one that a jump ends, and stops where
- *   a replayed step breaks the premise: that, on the stress set, is what
- *   tests the bound.
+ *   replays every skipped stretch, also one that a jump ends, and counts the
+ *   replayed steps that break the premise. What tests the bound is
+ *   tests/kernel_margin_test.cpp: inputs made to take samples just past the
+ *   running mean, on which this kernel built with a smaller margin (none, or
+ *   M*2**-60 a step) changes bits and fails the tests.
+ *
+ *   The cap never decides on its own, and is kept as a guard. While the low
+ *   side is skipped the high side's level only moves down from L0 + 2*lambda
+ *   and its slack stays at or above -lambda, so a sample it takes without
+ *   jumping is at most L0 + 4*lambda plus 1.5 ulp(lambda): within cap, which
+ *   leaves 3|L0| above that (and where |L0| is below ulp(lambda), the next
+ *   double above 4*lambda is 4 ulp(lambda) away); the mirror holds below. So
+ *   a sample beyond cap is one at which the computed side jumps, and the cap
+ *   only ends that stretch one compare earlier, as one without a jump: it is
+ *   replayed, and the plain step then jumps at the same sample. Without the
+ *   cap the bound on |v| would rest on that argument about the computed
+ *   side; with it, on the test alone, whatever the computed side's steps
+ *   become. It costs one compare a skipped step, off the computed side's
+ *   chain.
  *
  *   When: the plain walk pays one compare at each jump and nothing in its
  *   steps. A try that ends without a jump doubles the number of long scans
