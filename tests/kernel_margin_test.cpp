@@ -200,10 +200,13 @@ TEST(KernelMargin, AdversaryBreaksWeakMargins)
     }
 }
 
+// Inputs made against the kernel's own margin (on which the product's ends each
+// stretch after a few samples; a build with a weaker one does not), and
+// against weaker ones down to none.
 TEST(KernelMargin, AdversaryHoldsTheProductMargin)
 {
     const int trials = adversaryTrials();
-    for (double against : {tv1dMargin60Step, 0x1p-56, tv1dMargin0Step}) {
+    for (double against : {tv1dSkipStep, 0x1p-56, tv1dMargin60Step, tv1dMargin0Step}) {
         const Tally tally = attack(against, kProduct, 21, trials);
         std::printf("against %g: %llu inputs, %llu changed, %llu with premise failures\n", against,
                     (unsigned long long)tally.inputs, (unsigned long long)tally.changed,
