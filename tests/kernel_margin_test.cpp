@@ -197,12 +197,13 @@ struct Tally {
     uint64_t inputs = 0, changed = 0, failed = 0;
 };
 
-Tally attack(double against, const Build& b, uint64_t seed, int trials)
+Tally attack(double against, const Build& b, uint64_t seed, int trials, int minExponent = -40,
+             int maxExponent = 40)
 {
     Tally tally;
     Rng rng(seed);
     for (int trial = 0; trial < trials; ++trial) {
-        const AdversaryTrial t = adversaryTrial(rng);
+        const AdversaryTrial t = adversaryTrial(rng, minExponent, maxExponent);
         runAdversary(t, against, 48, [&](const std::vector<double>& y) {
             for (double sign : {1.0, -1.0}) {
                 const Outcome o = runBuild(b, sign > 0 ? y : negated(y), t.lambda);
@@ -241,6 +242,35 @@ TEST(KernelMargin, AdversaryHoldsTheProductMargin)
                     (unsigned long long)tally.failed);
         EXPECT_EQ(tally.changed, 0u);
         EXPECT_EQ(tally.failed, 0u);
+    }
+}
+
+// Tiny samples, whose margin would fall to the subnormal spacing or to 0, are
+// never skipped: with them a margin made against the kernel's own makes its
+// premise fail.
+TEST(KernelMargin, TinySamplesAreNotSkipped)
+{
+    const Tally tally = attack(tv1dSkipStep, kProduct, 22, adversaryTrials(), -1070, -1030);
+    EXPECT_GT(tally.inputs, 1000u);
+    EXPECT_EQ(tally.changed, 0u);
+    EXPECT_EQ(tally.failed, 0u);
+}
+
+// Nor are huge ones, whose products and sums in the skip test would overflow:
+// at 2**1020, lambda as large as the samples, a plateau of 40 and three
+// samples back at the first one pass a test that compares infinities, below
+// the low level; a jump up then ends the stretch unseen.
+TEST(KernelMargin, HugeSamplesAreNotSkipped)
+{
+    const double b = 0x1p1020, lambda = b;
+    std::vector<double> y{b};
+    y.insert(y.end(), 40, b + lambda + lambda / 16);
+    y.insert(y.end(), 3, b);
+    y.push_back(y[1] + 3 * lambda);
+    for (double sign : {1.0, -1.0}) {
+        const Outcome o = runBuild(kProduct, sign > 0 ? y : negated(y), lambda);
+        EXPECT_TRUE(o.same) << sign;
+        EXPECT_EQ(o.failures, 0u) << sign;
     }
 }
 

@@ -32,15 +32,16 @@ struct AdversaryTrial {
     int64_t lambdaUlps;
 };
 
-// A trial's magnitude and lambda: samples from 2**-40 to 2**41 in magnitude,
-// lambda a whole number of their ulps from 3 to 1e4, and a plateau whose scan
-// jumps after 18 to 60 samples.
-inline AdversaryTrial adversaryTrial(Rng& rng)
+// A trial's magnitude and lambda: samples from 2**minExponent to
+// 2**(maxExponent + 1) in magnitude, lambda a whole number of their ulps from 3
+// to 1e4, and a plateau whose scan jumps after 18 to 60 samples. Subnormal
+// samples are spaced 2**-1074 apart.
+inline AdversaryTrial adversaryTrial(Rng& rng, int minExponent = -40, int maxExponent = 40)
 {
     AdversaryTrial t;
-    const int exponent = static_cast<int>(rng.below(81)) - 40;
+    const int exponent = minExponent + static_cast<int>(rng.below(maxExponent - minExponent + 1));
     t.base = std::ldexp(1 + rng.uniform() / 2, exponent); /* b + 4e4 ulps stays in the binade */
-    t.ulp = std::ldexp(1.0, exponent - 52);
+    t.ulp = std::ldexp(1.0, exponent - 52 < -1074 ? -1074 : exponent - 52);
     t.lambdaUlps = static_cast<int64_t>(3 * std::pow(1e4 / 3, rng.uniform()));
     t.lambda = static_cast<double>(t.lambdaUlps) * t.ulp;
     const int64_t scan = 18 + rng.below(43);
