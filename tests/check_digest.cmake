@@ -4,15 +4,7 @@
 # REFERENCE holds.
 cmake_minimum_required(VERSION 3.25)
 
-set(command "")
-set(after_dashes OFF)
-foreach(i RANGE 1 ${CMAKE_ARGC})
-  if(after_dashes AND DEFINED CMAKE_ARGV${i})
-    list(APPEND command "${CMAKE_ARGV${i}}")
-  elseif("${CMAKE_ARGV${i}}" STREQUAL "--")
-    set(after_dashes ON)
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/command_after_dashes.cmake)
 
 execute_process(COMMAND ${command} OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
 string(REGEX MATCH "digest 0x[0-9a-f]+" got "${out}")
