@@ -99,42 +99,39 @@
  *   sum, so no division joins the chain.
  *
  *   The margin, in binary64 (round to nearest). cap = 4*(|L0| + lambda), L0
- *   the skipped level at the restart, bounds every sample of the stretch (one
- *   beyond cap ends it; U, nondecreasing from L0, bounds them from below), so
- *   |v|, |U| and |lowLevel| stay within cap, the factor 4 letting a stretch
- *   rise to four times where it started. With M = cap + lambda every quantity
- *   a move rounds is within 2*M, each rounding off by at most ulp(M): a move
- *   (five roundings) puts lowLevel at most 5 ulp(M) above g of the previous
- *   one, and g, 1-Lipschitz, carries the earlier gap on unchanged. The sum
- *   of k samples each within cap rounds to within k*(k+1)/2 ulp(cap), under
- *   k/2 ulp(M) off in the mean of k+1 values; the test's own three
- *   roundings, scaled by count, are 3 ulp(M) in all. So after k skipped
- *   steps the computed sum/count lies within (6*k + 3) ulp(M) <= 9*k ulp(M)
- *   of a true upper bound of lowLevel. The test is v >= sum/count + margin,
- *   the margin growing by delta = M*2**-44 a step, which is 256 to 512
- *   ulp(M): more than 25 times the bound. Skipping is tried only for
- *   2**-900 <= M <= 2**900: no product (count < 2**31) or sum overflows, and
- *   ulp(M) and delta stay far above the subnormal spacing, so a tiny result's
- *   rounding is within ulp(M) too. The checked build (tests/checked_kernel.cpp)
- *   replays every skipped stretch, also one that a jump ends, and counts the
- *   replayed steps that break the premise. What tests the bound is
- *   tests/kernel_margin_test.cpp: inputs made to take samples just past the
- *   running mean, on which this kernel built with a smaller margin (none, or
- *   M*2**-60 a step) changes bits and fails the tests.
- *
- *   The cap never decides on its own, and is kept as a guard. While the low
- *   side is skipped the high side's level only moves down from L0 + 2*lambda
- *   and its slack stays at or above -lambda, so a sample it takes without
- *   jumping is at most L0 + 4*lambda plus 1.5 ulp(lambda): within cap, which
- *   leaves 3|L0| above that (and where |L0| is below ulp(lambda), the next
- *   double above 4*lambda is 4 ulp(lambda) away); the mirror holds below. So
- *   a sample beyond cap is one at which the computed side jumps, and the cap
- *   only ends that stretch one compare earlier, as one without a jump: it is
- *   replayed, and the plain step then jumps at the same sample. Without the
- *   cap the bound on |v| would rest on that argument about the computed
- *   side; with it, on the test alone, whatever the computed side's steps
- *   become. It costs one compare a skipped step, off the computed side's
- *   chain.
+ *   the skipped level at the restart, bounds every sample that the stretch
+ *   takes. From below U, nondecreasing from L0, bounds them. From above the
+ *   computed side does: while the low side is skipped the high side's level
+ *   only moves down from L0 + 2*lambda and its slack stays at or above
+ *   -lambda, so a sample it takes without jumping is at most L0 + 4*lambda
+ *   plus 1.5 ulp(lambda), within cap, which leaves 3|L0| above that (where
+ *   |L0| is below ulp(lambda), the next double above 4*lambda is 4 ulp(lambda)
+ *   away); the mirror holds after a downward jump. A sample beyond cap is
+ *   thus one at which the computed side jumps, and the stretch ends without
+ *   taking it; so the test compares w with no bound of its own, which would
+ *   never decide alone and would cost a compare in every skipped step.
+ *   So |v|, |U| and |lowLevel| stay within cap. With M = cap + lambda every
+ *   quantity a move rounds is within 2*M, each rounding off by at most
+ *   ulp(M): a move (five roundings) puts lowLevel at most 5 ulp(M) above g of
+ *   the previous one, and g, 1-Lipschitz, carries the earlier gap on
+ *   unchanged. The sum of k samples each within cap rounds to within
+ *   k*(k+1)/2 ulp(cap), under k/2 ulp(M) off in the mean of k+1 values; the
+ *   test's own three roundings, scaled by count, are 3 ulp(M) in all. So
+ *   after k skipped steps the computed sum/count lies within
+ *   (6*k + 3) ulp(M) <= 9*k ulp(M) of a true upper bound of lowLevel. The
+ *   test is v >= sum/count + margin, the margin growing by delta = M*2**-44 a
+ *   step, which is 256 to 512 ulp(M): more than 25 times the bound. Skipping
+ *   is tried only for 2**-900 <= M <= 2**900: no sum of the samples taken, and
+ *   no product with one (count < 2**31), overflows (the sample at which a
+ *   stretch jumps may give an infinite product, which still tests as beyond
+ *   the mean), and ulp(M) and delta stay far above the subnormal spacing, so
+ *   a tiny result's rounding is within ulp(M) too. The checked build
+ *   (tests/checked_kernel.cpp) replays every skipped stretch, also one that a
+ *   jump ends, and counts the replayed steps that break the premise. What
+ *   tests the bound is tests/kernel_margin_test.cpp: inputs made to take
+ *   samples just past the running mean, on which this kernel built with a
+ *   smaller margin (none, or M*2**-60 a step) changes bits and fails the
+ *   tests.
  *
  *   When: the plain walk pays one compare at each jump and nothing in its
  *   steps. A try that ends without a jump doubles the number of long scans
@@ -345,19 +342,15 @@ template <Dir d> TV1D_INLINE bool reaches(double a, double b)
 
 /* The test of a skipped stretch (see Smooth stretches): w may be taken with
  * the other side left uncomputed when it lies beyond sum/count by margin in
- * direction d, multiplied out so that no division joins the chain, and within
- * cap. count is the number of values in sum, the skipped level at the restart
- * and the samples taken since. The two compares are joined by &, not &&: both
- * are pure, and so the loop that calls this keeps its own branch weights (g++
- * gives the branches of a && in a function even odds, and lays the loop out
- * worse). */
-template <Dir d>
-TV1D_INLINE bool skipTakes(double w, double sum, double count, double margin, double cap)
+ * direction d, multiplied out so that no division joins the chain. count is
+ * the number of values in sum, the skipped level at the restart and the
+ * samples taken since. */
+template <Dir d> TV1D_INLINE bool skipTakes(double w, double sum, double count, double margin)
 {
     if (d == kDown)
-        return (w * count <= sum - margin * count) & (w >= -cap);
+        return w * count <= sum - margin * count;
     else
-        return (w * count >= sum + margin * count) & (w <= cap);
+        return w * count >= sum + margin * count;
 }
 
 /* One side of the walk: lowLevel, lowSlack and lowMark, or the high ones; and
@@ -522,7 +515,7 @@ struct Walk {
         bool jumps = false;
         while (pos < width - 1) {
             const double w = input[pos + 1];
-            if (!skipTakes<d>(w, sum, count, margin, cap))
+            if (!skipTakes<d>(w, sum, count, margin))
                 break;
             const double slack = slackWith<d>(w);
             if (beyond<d>(slack, end<d>())) {

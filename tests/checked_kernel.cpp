@@ -14,8 +14,7 @@ uint64_t tv1dPremiseFailures;
 
 const double tv1dSkipStep = kSkipMargin;
 
-bool tv1dSkipTakes(bool up, double w, double sum, double count, double margin, double cap)
+bool tv1dSkipTakes(bool up, double w, double sum, double count, double margin)
 {
-    return up ? skipTakes<kUp>(w, sum, count, margin, cap)
-              : skipTakes<kDown>(w, sum, count, margin, cap);
+    return up ? skipTakes<kUp>(w, sum, count, margin) : skipTakes<kDown>(w, sum, count, margin);
 }

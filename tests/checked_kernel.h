@@ -16,8 +16,8 @@ extern uint64_t tv1dPremiseFailures;
 // The kernel's own test of a skipped stretch: true when sample w may be taken
 // with the other side uncomputed, after an upward jump (up) or a downward one,
 // sum holding count values (the skipped level at the restart and the samples
-// taken since), margin the margin at this step and cap the stretch's cap.
-bool tv1dSkipTakes(bool up, double w, double sum, double count, double margin, double cap);
+// taken since) and margin the margin at this step.
+bool tv1dSkipTakes(bool up, double w, double sum, double count, double margin);
 
 // The product's margin growth a step, as a fraction of M.
 extern const double tv1dSkipStep;

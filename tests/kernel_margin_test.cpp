@@ -59,28 +59,25 @@ std::vector<double> negated(std::vector<double> y)
 }
 
 // The kernel's skip test itself: a sample is taken when it lies beyond the
-// mean of the count values in sum by the whole margin, and within the cap; a
-// downward skip takes the mirror image. Ten values of mean 1, a margin of
-// 2**-20 and a cap of 4.
-TEST(KernelMargin, SkipTestTakesPastTheMeanByTheMarginWithinTheCap)
+// mean of the count values in sum by the whole margin; a downward skip takes
+// the mirror image. Ten values of mean 1 and a margin of 2**-20.
+TEST(KernelMargin, SkipTestTakesPastTheMeanByTheWholeMargin)
 {
-    const double sum = 10, count = 10, margin = 0x1p-20, cap = 4;
+    const double sum = 10, count = 10, margin = 0x1p-20;
     const struct {
         double w;
         bool taken;
     } rows[] = {
-        {1 + 0x1p-19, true},               /* past the margin */
-        {1 + 0x1p-20 - 0x1p-52, false},    /* one ulp short of it */
-        {1 + 0x1p-21, false},              /* past margin/count, short of margin */
-        {1, false},                        /* the mean */
-        {cap, true},                       /* the cap */
-        {std::nextafter(cap, 8.0), false}, /* beyond it */
-        {std::numeric_limits<double>::infinity(), false},
+        {1 + 0x1p-19, true},            /* past the margin */
+        {1 + 0x1p-20 - 0x1p-52, false}, /* one ulp short of it */
+        {1 + 0x1p-21, false},           /* past margin/count, short of margin */
+        {1, false},                     /* the mean */
+        {std::numeric_limits<double>::infinity(), true},
         {std::numeric_limits<double>::quiet_NaN(), false},
     };
     for (const auto& r : rows) {
-        EXPECT_EQ(tv1dSkipTakes(true, r.w, sum, count, margin, cap), r.taken) << r.w;
-        EXPECT_EQ(tv1dSkipTakes(false, -r.w, -sum, count, margin, cap), r.taken) << -r.w;
+        EXPECT_EQ(tv1dSkipTakes(true, r.w, sum, count, margin), r.taken) << r.w;
+        EXPECT_EQ(tv1dSkipTakes(false, -r.w, -sum, count, margin), r.taken) << -r.w;
     }
 }
 

@@ -69,12 +69,12 @@ inline AdversaryTrial adversaryTrial(Rng& rng, int minExponent = -40, int maxExp
 // The skip's state after the upward jump that restarts the segment at y[1],
 // kept in the kernel's order of operations.
 struct SkipState {
-    double sum, count, margin, delta, cap;
+    double sum, count, margin, delta;
 
     SkipState(double restart, double lambda, double step)
     {
         const double low = restart - 2 * lambda; /* the low level at the restart */
-        cap = 4 * (std::fabs(low) + lambda);
+        const double cap = 4 * (std::fabs(low) + lambda);
         delta = (cap + lambda) * step;
         sum = low;
         count = 1;
@@ -83,7 +83,7 @@ struct SkipState {
 
     bool takes(double w) const
     {
-        return tv1dSkipTakes(true, w, sum, count, margin, cap);
+        return tv1dSkipTakes(true, w, sum, count, margin);
     }
 
     void take(double w)
@@ -95,9 +95,9 @@ struct SkipState {
 };
 
 // The lowest positive double in (lo, hi] that the skip takes, hi taken and lo
-// not: below the cap the test is monotonic in w, and so are the bit patterns
-// of positive doubles. The plateau's top y[1] bounds the search: no sample at
-// or below it makes the high side jump up.
+// not: the test is monotonic in w, and so are the bit patterns of positive
+// doubles. The search stays at or below the plateau's top y[1], where the high
+// side, whose level only moves down towards the samples, does not jump up.
 inline double lowestTaken(const SkipState& s, double lo, double hi)
 {
     uint64_t a = bitsOf(lo), b = bitsOf(hi);
