@@ -81,6 +81,42 @@ TEST(KernelMargin, SkipTestTakesPastTheMeanByTheWholeMargin)
     }
 }
 
+// The margin grows as the proof needs: after k skipped steps the computed mean
+// may be 9*k ulp(M) off, so no sample closer to it than that may be taken. On
+// a plateau 2*lambda above the skipped level at the restart, the sample after
+// k steps lies 2*lambda/(k + 1) past the mean, so a skip may take at most the
+// k for which that is still 9*k ulp(M); the product's margin (256 to 512
+// ulp(M) a step) stops far sooner. Counted as the checked build's replayed
+// steps; samples near 1 and 2**+-30, lambda 1e5 and 1e6 of their ulps.
+TEST(KernelMargin, MarginGrowsAsTheProofNeeds)
+{
+    for (int exponent : {-30, 0, 30}) {
+        for (double lambdaUlps : {1e5, 1e6}) {
+            const double b = std::ldexp(1.25, exponent), ulp = std::ldexp(1.0, exponent - 52);
+            const double lambda = lambdaUlps * ulp;
+            /* y[0], then a plateau that the first scan jumps up at after some
+             * 16 to 32 samples, and that the skip then reads on */
+            const double h = std::ldexp(1.0, std::ilogb(lambda / 15));
+            std::vector<double> y{b};
+            y.insert(y.end(), 3000, b + lambda + h);
+            const double m = 4 * (std::fabs(y[1] - 2 * lambda) + lambda) + lambda;
+            const double ulpM = std::ldexp(1.0, std::ilogb(m) - 52);
+            const double steps = std::sqrt(2 * lambda / (9 * ulpM));
+            for (double sign : {1.0, -1.0}) {
+                SCOPED_TRACE(testing::Message() << "2**" << exponent << ", lambda " << lambdaUlps
+                                                << " ulps, sign " << sign);
+                const uint64_t before = tv1dPremises;
+                const Outcome o = runBuild(kProduct, sign > 0 ? y : negated(y), lambda);
+                const uint64_t skipped = tv1dPremises - before;
+                EXPECT_TRUE(o.same);
+                EXPECT_EQ(o.failures, 0u);
+                EXPECT_GT(skipped, 0u);
+                EXPECT_LE(static_cast<double>(skipped), steps);
+            }
+        }
+    }
+}
+
 // Inputs found by the adversary, as runs of equal samples: a plateau ends a
 // long scan in an upward jump, and the next scan's running sum rounds low.
 struct Run {
