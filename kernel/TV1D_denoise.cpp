@@ -39,6 +39,12 @@
 #ifndef TV1D_PREMISE
 #define TV1D_PREMISE(holds)
 #endif
+#ifndef TV1D_ON_STEPS
+#define TV1D_ON_STEPS(count) ((void)0)
+#endif
+#ifndef TV1D_ON_STRETCH
+#define TV1D_ON_STRETCH() ((void)0)
+#endif
 
 /* TV1D_denoise(input, output, width, lambda)
  *
@@ -314,6 +320,22 @@ const double kSkipMargin = TV1D_SKIP_MARGIN;
 const double kSkipMargin = k2m44;
 #endif
 
+/* For monotone stretches (see Monotone stretches): the factor of the sums'
+ * rounding bound, and how long a scan may be for a given M and lambda. Only
+ * the tests' weakened builds define the macros, to show that less changes
+ * bits; the product uses 2**-50 and 2**44. */
+#ifdef TV1D_STRETCH_ROUNDING
+const double kStretchRounding = TV1D_STRETCH_ROUNDING;
+#else
+const double kStretchRounding = 8.881784197001252e-16; /* 2**-50 */
+#endif
+#ifdef TV1D_STRETCH_REACH
+const double kStretchReach = TV1D_STRETCH_REACH;
+#else
+const double kStretchReach = 17592186044416.0;         /* 2**44 */
+#endif
+const double k2m1022 = 2.2250738585072014e-308; /* 2**-1022 */
+
 /* The direction in which a side's bound closes the segment. */
 enum Dir { kDown, kUp };
 
@@ -367,6 +389,50 @@ struct Side {
 const int32_t kSkipScan = 16;
 const int32_t kSkipWaitMax = 1024;
 
+TV1D_INLINE double magnitude(double x)
+{
+    return x < 0 ? -x : x;
+}
+
+/* Byte for byte, so that -0.0 and +0.0 differ (for the checked build). */
+TV1D_INLINE bool sameBits(double a, double b)
+{
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(&a);
+    const unsigned char* q = reinterpret_cast<const unsigned char*>(&b);
+    for (unsigned i = 0; i < sizeof(double); ++i)
+        if (p[i] != q[i])
+            return false;
+    return true;
+}
+
+/* The samples input[from .. to] of a stretch on which they go one way (each
+ * at or beyond the one before in direction dir, input[from - 1] included),
+ * their sum kept as hi + lo: each addition of a sample to hi is exact as
+ * hi + lo (the error term of the rounded sum goes to lo), and lo's own
+ * roundings are each at most 2**-53 |lo|, so the sum is exact up to
+ * err * 2**-53, err the sum of |lo| after each. to = from - 1: empty. The
+ * window's ends only move forward; wait and backoff pace the tries as a
+ * Side's do for skipping. */
+struct Window {
+    int32_t from;
+    int32_t to;
+    Dir dir;
+    double hi;
+    double lo;
+    double err;
+    int32_t wait;
+    int32_t backoff;
+
+    TV1D_INLINE void add(double y)
+    {
+        const double s = hi + y;
+        const double t = s - hi;
+        lo = lo + ((hi - (s - t)) + (y - t));
+        hi = s;
+        err = err + magnitude(lo);
+    }
+};
+
 struct Walk {
     const double* const input;
     double* const output;
@@ -378,6 +444,7 @@ struct Walk {
     int32_t pos;
     Side low;
     Side high;
+    Window window;
 
     /* The side that jumps in direction d: the low side downward. */
     template <Dir d> TV1D_INLINE Side& side()
@@ -469,14 +536,9 @@ struct Walk {
         return true;
     }
 
-    /* A jump in direction d: close the segment, restart with bounds 2*lambda
-     * apart, and after a long scan skip the other side. False when all is
-     * written. */
-    template <Dir d> TV1D_INLINE bool jump()
+    /* The restart after a jump in direction d at the new segStart. */
+    template <Dir d> TV1D_INLINE void restart()
     {
-        if (!close<d>())
-            return false;
-        const int32_t scanned = pos - segStart; /* how far the walk had run past it */
         Side& s = side<d>();
         Side& o = side<flip(d)>();
         pos = low.mark = high.mark = segStart;
@@ -487,11 +549,146 @@ struct Walk {
             o.level = s.level - twoLambda;
         low.slack = lambda;
         high.slack = negLambda;
+    }
 
-        /* A long scan that ended with a jump: the next one likely jumps the
-         * same way, the other side moving on every step. */
-        if (scanned >= kSkipScan && (o.wait == 0 || --o.wait == 0) && pos < width - 1)
+    /* A jump in direction d: close the segment, restart with bounds 2*lambda
+     * apart, and after a long scan find the next jumps on a monotone stretch,
+     * or skip the other side. False when all is written. */
+    template <Dir d> TV1D_INLINE bool jump()
+    {
+        for (;;) {
+            if (!close<d>())
+                return false;
+            const int32_t scanned = pos - segStart; /* how far the walk had run past it */
+            restart<d>();
+            /* A long scan that ended with a jump: the next one likely jumps the
+             * same way, the other side moving on every step. */
+            if (scanned < kSkipScan || pos == width - 1)
+                return true;
+            if (!stretch<d>())
+                break;
+        }
+        Side& o = side<flip(d)>();
+        if (o.wait == 0 || --o.wait == 0)
             skip<d>();
+        return true;
+    }
+
+    /* At a restart after a jump in direction d, on a stretch where the samples
+     * go in direction d: the scan's jump from the window sum (see Monotone
+     * stretches). True when side d now holds the level and the mark at which
+     * the plain walk's scan jumps, and pos the scan's last sample before the
+     * jump; false, nothing changed, where the proof does not cover the scan. */
+    template <Dir d> TV1D_INLINE bool stretch()
+    {
+        Window& w = window;
+        if (w.wait != 0 && --w.wait != 0)
+            return false;
+        if (stretchJump<d>()) {
+            w.backoff = 1;
+            return true;
+        }
+        w.backoff = w.backoff < kSkipWaitMax ? 2 * w.backoff : w.backoff;
+        w.wait = w.backoff;
+        return false;
+    }
+
+    template <Dir d> TV1D_INLINE bool stretchJump()
+    {
+        constexpr Dir e = flip(d);
+        Side& s = side<d>();
+        const Side restarted = s;
+        const int32_t from = segStart;
+        const double h = input[from];
+        if (!(lambda > 0))
+            return false;
+
+        /* The run: side d's own steps while its dual stays at the inner end,
+         * its level h (or +0.0 for -0.0) and its mark moving on. */
+        int32_t k = from;
+        while (k < width - 1 && reaches<d>(input[k + 1], input[k])) {
+            const double slack = slackWith<d>(input[k + 1]);
+            if (!reaches<e>(slack, end<e>()))
+                break;
+            s.slack = slack;
+            move<d>(++k);
+        }
+        if (k == width - 1 || !reaches<d>(input[k + 1], input[k])) {
+            s = restarted;
+            return false;
+        }
+        const int32_t run = k;
+
+        /* The window from run + 1, kept from the last restart where it still
+         * covers that, else started afresh; its end is moved on to the first
+         * sample at which the sum of (y - h) lies beyond 2*lambda. */
+        Window& w = window;
+        if (w.dir != d || w.from > run + 1 || w.to < run) {
+            w.from = run + 1;
+            w.to = run;
+            w.dir = d;
+            w.hi = w.lo = w.err = 0;
+        }
+        while (w.from <= run)
+            w.add(-input[w.from++]);
+        const double bar = d == kUp ? twoLambda : -twoLambda;
+        double p, x, sum;
+        for (;;) {
+            p = (w.to - run) * h;
+            x = w.hi - p;
+            sum = x + w.lo;
+            if (beyond<d>(sum, bar))
+                break;
+            const double y = w.to < width - 1 ? input[w.to + 1] : 0;
+            if (!(w.to < width - 1 && reaches<d>(y, input[w.to]) && y <= k2p900 && y >= -k2p900)) {
+                s = restarted;
+                return false;
+            }
+            w.add(y);
+            ++w.to;
+        }
+        const int32_t at = w.to;
+
+        /* The sums against 2*lambda, each with its rounding bound: the jump
+         * at `at` is certain, and none before it. */
+        const double before = sum - (input[at] - h);
+        const double bound = (magnitude(p) + magnitude(x) + 2 * magnitude(sum) + magnitude(before) +
+                              (at - run) * lambda + w.err) *
+                                 kStretchRounding +
+                             k2m1022;
+        const double signedBound = d == kUp ? bound : -bound;
+        /* The other side cannot jump before it. */
+        const double o0 = magnitude(side<e>().level);
+        const double y = magnitude(input[at]);
+        const double m = (o0 > y ? o0 : y) + (twoLambda + twoLambda);
+        const double steps = at - from;
+        if (!(beyond<d>(sum, bar + signedBound) && beyond<e>(before, bar - signedBound) &&
+              m <= k2p900 && m >= k2m900 && steps * steps * m <= lambda * kStretchReach)) {
+            s = restarted;
+            return false;
+        }
+
+        TV1D_ON_STEPS(at - from);
+        TV1D_ON_STRETCH();
+        if (TV1D_CHECKING) {
+            /* The plain steps from the restart: the same jump, direction, mark
+             * and level bits. */
+            Walk plain(*this);
+            plain.side<d>() = restarted;
+            bool down = false, up = false;
+            while (plain.pos < width - 1) {
+                const double v = input[plain.pos + 1];
+                if ((down = plain.jumpsAt<kDown>(v)) || (up = plain.jumpsAt<kUp>(v)))
+                    break;
+                ++plain.pos;
+                plain.move<kDown>(plain.pos);
+                plain.move<kUp>(plain.pos);
+            }
+            TV1D_PREMISE((d == kDown ? down : up) && plain.pos == at - 1 &&
+                         plain.side<d>().mark == s.mark &&
+                         sameBits(plain.side<d>().level, s.level));
+        }
+        pos = at - 1;
         return true;
     }
 
@@ -612,7 +809,8 @@ TV1D_INLINE void denoise(const double* input, double* output, const int32_t widt
               0,
               0,
               {input[0] - lambda, lambda, 0, 0, 1},
-              {input[0] + lambda, -lambda, 0, 0, 1}};
+              {input[0] + lambda, -lambda, 0, 0, 1},
+              {0, -1, kUp, 0, 0, 0, 0, 1}};
     walk.run();
 }
 

@@ -9,9 +9,11 @@ set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
 include(googletest.cmake)
 
 # The kernel tests, as on the build machine: the listed values, the seeded
-# walk, the bounds, the skip test's stress set with the checked build, the
-# accuracy, the floating-point environment, the worst case and many threads.
+# walk, the bounds, the skip, margin and monotone tests with the checked
+# build, the accuracy, the floating-point environment, the worst case and
+# many threads.
 add_executable(kernel_tests kernel_values_test.cpp kernel_walk_test.cpp kernel_bounds_test.cpp kernel_skip_test.cpp kernel_margin_test.cpp
+                            kernel_monotone_test.cpp
                             kernel_accuracy_test.cpp corpus_test.cpp kernel_fpenv_test.cpp)
 add_executable(worst_case_test worst_case_test.cpp)
 add_executable(kernel_threads_test kernel_threads_test.cpp)

@@ -1,0 +1,157 @@
+// Finding a scan's jump from the window sum on a monotone stretch must not
+// change a bit: the product and its checked build (which replays every such
+// scan with the plain steps and aborts on any difference in the jump, its
+// direction, mark or level bits) against the plain reference walk, on
+// stretches made to meet the edges: equal samples at a restart (-0.0 and
+// +0.0 among them), staircases, turns and right ends at any distance from a
+// pass, sums exactly at or a few ulps from 2*lambda, lambda tiny against the
+// spacing, magnitudes from tiny to huge, and non-finite samples.
+#include "TV1D_denoise.h"
+#include "bits.h"
+#include "checked_kernel.h"
+#include "counted_kernel.h"
+#include "reference_walk.h"
+#include "signals.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+
+namespace
+{
+
+enum Edge {
+    kRamp,
+    kEqualRuns,
+    kSignedZeros,
+    kStairs,
+    kTurn,
+    kTies,
+    kTinyLambda,
+    kNonFinite,
+    kEdges
+};
+
+struct Case {
+    std::vector<double> y;
+    double lambda;
+};
+
+// A rising stretch shaped into one of the edges; falling is its negation.
+Case edgeCase(Rng& rng, Edge edge, int32_t n)
+{
+    const int exponent = rng.below(4) == 0 ? static_cast<int>(rng.below(1900)) - 950
+                                           : static_cast<int>(rng.below(40)) - 20;
+    const double scale = std::ldexp(1.0, exponent);
+    const double slope = scale * std::pow(10.0, -6 * rng.uniform());
+    const double offset = rng.below(3) == 0 ? 0 : scale * 1000 * (rng.uniform() * 2 - 1);
+    /* scans of about `reach` samples: lambda = slope * reach^2 / 4 */
+    const double reach = 1 + rng.below(2 * n);
+    Case c{rampSignal(n, offset, slope), slope * reach * reach / 4};
+    std::vector<double>& y = c.y;
+    switch (edge) {
+    case kEqualRuns: /* runs of equal samples, some longer than a scan */
+    case kStairs: {
+        const int32_t run = 1 + static_cast<int32_t>(rng.below(edge == kStairs ? 40 : 400));
+        for (int32_t i = 0; i < n; ++i)
+            y[i] = offset + slope * run * (i / run);
+        break;
+    }
+    case kSignedZeros: /* zeros of both signs, then a slow rise */ {
+        const int32_t zeros = static_cast<int32_t>(rng.below(n));
+        for (int32_t i = 0; i < n; ++i)
+            y[i] = i <= zeros ? (rng.below(2) ? -0.0 : 0.0) : slope * (i - zeros);
+        break;
+    }
+    case kTurn: /* the stretch turns back or goes flat at a random place */ {
+        const int32_t at = static_cast<int32_t>(rng.below(n));
+        const double back = rng.below(2) ? 2 * slope : slope;
+        for (int32_t i = at; i < n; ++i)
+            y[i] = y[i] - back * (i - at);
+        break;
+    }
+    case kTies: /* integer samples, exact window sums; lambda at half of one or ulps from it,
+                   from a few ulps to beyond the sums' rounding bound */
+    {
+        const double step = std::ldexp(1.0, static_cast<int>(rng.below(20)) - 10);
+        const double base = step * (static_cast<int>(rng.below(2000)) - 1000);
+        for (int32_t i = 0; i < n; ++i)
+            y[i] = base + step * i;
+        const double m = 1 + rng.below(200);
+        const int64_t ulps =
+            static_cast<int64_t>(std::ldexp(1.0, static_cast<int>(rng.below(24)))) - 1;
+        c.lambda = ulpsFrom(step * m * (m + 1) / 4, rng.below(2) ? ulps : -ulps);
+        break;
+    }
+    case kTinyLambda: /* a rise by units in the last place, lambda a few of them */ {
+        const double ulp = std::ldexp(std::fabs(offset) + scale, -52);
+        const int32_t run = 1 + static_cast<int32_t>(rng.below(4));
+        for (int32_t i = 0; i < n; ++i)
+            y[i] = offset + ulp * (i / run);
+        c.lambda = ulp * (0.5 + rng.below(64)) * (rng.below(2) ? 1 : reach);
+        break;
+    }
+    case kNonFinite: {
+        const double nonFinite[] = {std::numeric_limits<double>::infinity(),
+                                    -std::numeric_limits<double>::infinity(),
+                                    std::numeric_limits<double>::quiet_NaN()};
+        y[rng.below(n)] = nonFinite[rng.below(3)];
+        break;
+    }
+    default:
+        break;
+    }
+    if (rng.below(2))
+        for (double& v : y)
+            v = -v;
+    return c;
+}
+
+// The product, the checked build and the counted build against the plain
+// walk; returns the scans the shortcut found.
+uint64_t expectPlainBits(const Case& c)
+{
+    const int32_t n = static_cast<int32_t>(c.y.size());
+    std::vector<double> want(n), got(n), checked(n), counted(n);
+    TV1D_reference(c.y.data(), want.data(), n, c.lambda);
+    TV1D_denoise(c.y.data(), got.data(), n, c.lambda);
+    TV1D_denoise_checked(c.y.data(), checked.data(), n, c.lambda);
+    tv1dStretches = 0;
+    TV1D_denoise_counted(c.y.data(), counted.data(), n, c.lambda);
+    EXPECT_EQ(bitsOf(got), bitsOf(want));
+    EXPECT_EQ(bitsOf(checked), bitsOf(want));
+    EXPECT_EQ(bitsOf(counted), bitsOf(want));
+    return tv1dStretches;
+}
+
+TEST(KernelMonotone, SameBitsAsThePlainWalkAtTheEdges)
+{
+    uint64_t found[kEdges] = {};
+    for (uint64_t seed = 0; seed < 40000; ++seed) {
+        Rng rng(seed * 0x9e3779b97f4a7c15u + 23);
+        const Edge edge = static_cast<Edge>(seed % kEdges);
+        const int32_t n = 2 + static_cast<int32_t>(rng.below(seed % 50 == 0 ? 4000 : 300));
+        const Case c = edgeCase(rng, edge, n);
+        SCOPED_TRACE(testing::Message() << "seed " << seed << ", edge " << edge << ", n " << n
+                                        << ", lambda " << c.lambda);
+        found[edge] += expectPlainBits(c);
+        if (HasFailure())
+            return;
+    }
+    // Every edge reaches the shortcut.
+    for (int edge = 0; edge < kEdges; ++edge)
+        EXPECT_GT(found[edge], 100u) << "edge " << edge;
+}
+
+// A million samples in one stretch, rising and falling, at a lambda that keeps
+// the plain walk's time reasonable.
+TEST(KernelMonotone, LongStretches)
+{
+    const int32_t n = 1000000;
+    for (const double slope : {1e-3, -1e-3}) {
+        const Case c{rampSignal(n, 5, slope), 1};
+        EXPECT_GT(expectPlainBits(c), uint64_t(n) / 2);
+    }
+}
+
+} // namespace
