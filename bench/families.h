@@ -19,10 +19,42 @@ enum Family {
     kNoisyRamp2,
     kFallingRamp,
     kSlowSine,
+    /* clean monotone stretches, where the walk finds each jump from a window sum */
+    kFallingSlow,
+    kStaircase,
+    kCleanSine,
 };
-inline const char* const kFamilyNames[] = {
-    "steps",           "noise",        "walk",     "sine", "ramp", "ramp_1e-5", "ramp_sigma_0.001",
-    "ramp_sigma_0.01", "ramp_falling", "slow_sine"};
+inline const char* const kFamilyNames[] = {"steps",
+                                           "noise",
+                                           "walk",
+                                           "sine",
+                                           "ramp",
+                                           "ramp_1e-5",
+                                           "ramp_sigma_0.001",
+                                           "ramp_sigma_0.01",
+                                           "ramp_falling",
+                                           "slow_sine",
+                                           "ramp_falling_1e-5",
+                                           "staircase",
+                                           "clean_sine"};
+
+// The slope of a clean ramp family, 0 for the others.
+inline double rampSlope(Family family)
+{
+    switch (family) {
+    case kRamp:
+    case kStaircase:
+        return 1e-3;
+    case kRampSlow:
+        return 1e-5;
+    case kFallingRamp:
+        return -1e-3;
+    case kFallingSlow:
+        return -1e-5;
+    default:
+        return 0;
+    }
+}
 
 inline std::vector<double> makeSignal(Family family, int32_t n, uint64_t seed)
 {
@@ -50,6 +82,16 @@ inline std::vector<double> makeSignal(Family family, int32_t n, uint64_t seed)
     }
     case kFallingRamp:
         return rampSignal(n, 0, -1e-3);
+    case kFallingSlow:
+        return rampSignal(n, 0, -1e-5);
+    case kStaircase: /* 1e-3 every 10 samples */ {
+        std::vector<double> y(n);
+        for (int32_t i = 0; i < n; ++i)
+            y[i] = 1e-3 * (i / 10);
+        return y;
+    }
+    case kCleanSine: /* period 30000 samples, amplitude 1, no noise */
+        return sineSignal(rng, n, 30000, 1, 0);
     default: /* period 30000 samples, amplitude 1, noise 0.001 */
         return sineSignal(rng, n, 30000, 1, 0.001);
     }

@@ -5,7 +5,10 @@
 // Rows: family, lambda, length n. Counters per row:
 //   ns_per_sample  CPU time per call / n
 //   x_memcpy       CPU time per call / CPU time of a memcpy of n doubles, in this run
-//   steps          ordinary steps per sample (counted build of the kernel, not the product)
+//   steps          ordinary steps per sample of the plain walk (counted build of the kernel,
+//                  not the product)
+//   taken          of those, the steps the kernel takes (the others it stands in for
+//                  by a window sum on monotone stretches)
 // At the end a table of the product against the first walk, as ratios.
 #include "TV1D_denoise.h"
 #include "counted_kernel.h"
@@ -83,11 +86,12 @@ void runKernel(benchmark::State& state, Kernel kernel, Family family, double lam
     const Inputs& inputs = inputsFor(family, n);
     std::vector<double> out(n);
 
-    uint64_t steps = 0;
+    uint64_t steps = 0, taken = 0;
     for (const std::vector<double>& in : inputs.signals) {
-        tv1dSteps = 0;
+        tv1dSteps = tv1dWindowSteps = 0;
         TV1D_denoise_counted(in.data(), out.data(), n, lambda);
         steps += tv1dSteps;
+        taken += tv1dSteps - tv1dWindowSteps;
     }
 
     size_t k = 0;
@@ -102,6 +106,7 @@ void runKernel(benchmark::State& state, Kernel kernel, Family family, double lam
     state.counters["ns_per_sample"] = 1e9 * perCall / n;
     state.counters["x_memcpy"] = perCall / inputs.memcpySeconds;
     state.counters["steps"] = double(steps) / (double(n) * inputs.signals.size());
+    state.counters["taken"] = double(taken) / (double(n) * inputs.signals.size());
 }
 
 // The console output, and a table of ratios at the end.
@@ -169,26 +174,42 @@ void registerRows()
     struct Rows {
         Family family;
         std::vector<double> lambdas;
-        int32_t maxN;
+        int32_t minN, maxN;
     };
     const Rows rows[] = {
-        {kSteps, {1, 10, 100}, 10000000},
-        {kNoise, {0.1, 1, 10}, 10000000},
-        {kWalk, {1}, 10000000},
-        {kSine, {10}, 10000000},
-        {kRamp, {1, 10, 100, 1000, 3000}, 100000},
-        {kRampSlow, {1, 10, 100, 1000, 3000}, 100000},
-        {kNoisyRamp3, {1, 10, 100}, 100000},
-        {kNoisyRamp2, {1, 10, 100}, 100000},
-        {kFallingRamp, {1, 100}, 100000},
-        {kSlowSine, {1, 10, 100}, 100000},
+        {kSteps, {1, 10, 100}, 1000, 10000000},
+        {kNoise, {0.1, 1, 10}, 1000, 10000000},
+        {kWalk, {1}, 1000, 10000000},
+        {kSine, {10}, 1000, 10000000},
+        {kRamp, {1, 10, 100, 1000, 3000}, 1000, 100000},
+        {kRampSlow, {1, 10, 100, 1000, 3000}, 1000, 100000},
+        {kNoisyRamp3, {1, 10, 100}, 1000, 100000},
+        {kNoisyRamp2, {1, 10, 100}, 1000, 100000},
+        {kFallingRamp, {1, 100}, 1000, 100000},
+        {kSlowSine, {1, 10, 100}, 1000, 100000},
+        /* clean monotone stretches at 1e5 and 1e6 */
+        {kRamp, {10000}, 100000, 100000},
+        {kRamp, {100, 1000, 10000}, 1000000, 1000000},
+        {kRampSlow, {10000}, 100000, 100000},
+        {kRampSlow, {100, 1000, 10000}, 1000000, 1000000},
+        {kFallingRamp, {1000, 10000}, 100000, 100000},
+        {kFallingRamp, {100, 1000, 10000}, 1000000, 1000000},
+        {kFallingSlow, {100, 1000, 10000}, 100000, 1000000},
+        {kStaircase, {100, 1000, 10000}, 100000, 1000000},
+        {kCleanSine, {100, 1000, 10000}, 100000, 1000000},
     };
     for (const Rows& r : rows)
         for (int32_t n : {1000, 100000, 1000000, 10000000}) {
-            if (n > r.maxN)
+            if (n < r.minN || n > r.maxN)
                 continue;
             for (double lambda : r.lambdas)
                 for (int kernel = 0; kernel < 2; ++kernel) {
+                    /* The first walk takes about sqrt(4*lambda/slope) steps a
+                     * sample on a clean ramp: rows beyond 1e9 steps in all
+                     * (seconds a call) time the kernel alone. */
+                    const double slope = std::fabs(rampSlope(r.family));
+                    if (!kernel && slope > 0 && n * std::sqrt(4 * lambda / slope) > 1e9)
+                        continue;
                     char name[64];
                     std::snprintf(name, sizeof name, "%s/%s/lambda:%g", kernel ? "new" : "first",
                                   kFamilyNames[r.family], lambda);

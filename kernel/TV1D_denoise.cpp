@@ -20,10 +20,14 @@
 /* Test builds define these; the product defines none. TV1D_ON_STEP() counts
  * ordinary steps; TV1D_ON_CROSSED() counts the right-end passes that meet the
  * bounds crossed under rounding, TV1D_ON_END_WRITTEN() the segment writes that
- * reach the last entry (see Special cases). With TV1D_CHECKING 1 every skipped
+ * reach the last entry (see Special cases). TV1D_ON_STEPS(count) counts the
+ * steps of a scan whose jump was found from a window sum, TV1D_ON_STRETCH()
+ * such scans (see Monotone stretches). With TV1D_CHECKING 1 every skipped
  * stretch is replayed, also one that a jump ends, and TV1D_PREMISE(holds)
  * checks, at each replayed step, the premise that let it be skipped (see
- * Smooth stretches). */
+ * Smooth stretches); every scan found from a window sum is replayed with the
+ * plain steps, and TV1D_PREMISE checks that they jump at the same sample, in
+ * the same direction, with the same mark and level bits. */
 #ifndef TV1D_ON_STEP
 #define TV1D_ON_STEP() ((void)0)
 #endif
@@ -144,6 +148,44 @@
  *   that side lets pass before its next try (up to kSkipWaitMax); one that
  *   ends in a jump after kSkipScan steps or more clears the wait.
  *
+ * Monotone stretches (clean ramps, staircases, clean slow trends):
+ *   Skipping leaves each scan's length: about sqrt(4*lambda/slope) steps from
+ *   every new segment. After an upward jump at s (h = y[s]) on a stretch where
+ *   each sample is at least the one before, four facts settle the next scan
+ *   without its steps (docs/monotone-stretches.md gives the proof):
+ *   1. The high side's slack never decreases (fl(y - h) >= 0, rounding is
+ *      monotonic), so it moves only over an initial run where its slack stays
+ *      exactly -lambda; each move adds (+0.0)/count to its level, which keeps
+ *      h (-0.0 becomes +0.0). The run is taken with the plain operations: its
+ *      level and mark r are the plain walk's, at one step per written sample.
+ *   2. Past the run the high side only adds, and jumps at the first k where
+ *      its rounded sum -lambda + sum (y[i] - h), r < i <= k, passes lambda.
+ *      That sum is off from the exact one by at most 2**-53 (2 D + (k - r)
+ *      lambda), D the exact sum of (y[i] - h): each |slack| <= lambda before
+ *      the jump.
+ *   3. The exact sums come from a window of samples kept as hi + lo, exact up
+ *      to a tracked err * 2**-53 (two-sum additions). The jump at J, and none
+ *      before, is taken only where the window sum to J lies beyond 2*lambda,
+ *      and the one to J-1 short of it, each by the margin 2**-50 times the
+ *      sum of the magnitudes involved (at least four times their rounding
+ *      bound); else the plain steps run. Successive restarts on one stretch
+ *      have nested windows, so the window's ends only move forward: each
+ *      sample enters and leaves it once.
+ *   4. The low side cannot jump down first: by the skip bound (Smooth
+ *      stretches) its level stays within 5k ulp(M) of the mean of its start
+ *      and the samples taken, and on a rising stretch each sample exceeds that
+ *      mean by (2*lambda - ulp(M))/count; so K = J - s steps are safe when
+ *      K*K*M <= lambda * 2**44 (a margin of about 80), M = max(|L0|, |y[J]|) +
+ *      4*lambda within [2**-900, 2**900].
+ *   Falling stretches after a downward jump are the mirror. The shortcut is
+ *   tried after a scan of kSkipScan steps or more that ended in a jump, paced
+ *   like skipping after a failed try; the plain steps (or the skip path) take
+ *   over where the stretch turns or meets a NaN before the jump, the window
+ *   reaches the right end, a sample exceeds 2**900, a sum lies within its
+ *   margin, or the scan is too long for fact 4. Near the right end the
+ *   right-end passes carry the low side's chain of moves from scan to scan
+ *   into the final value, so those scans keep their plain steps.
+ *
  * Special cases:
  *   width <= 0 or lambda < 0 (-inf included): returns, nothing read or written.
  *   lambda NaN or +inf: every entry NaN. A NaN sample: no comparison succeeds
@@ -189,8 +231,11 @@
  * Cost:
  *   Constant memory. At least width-1 and at most width*(width-1)/2 ordinary
  *   steps: about 1 to 20 per sample on noisy signals, about
- *   sqrt(4*lambda/slope) on a clean smooth stretch. A division only when a
- *   bound moves and once at the end. A step is bound by the chain a bound move
+ *   sqrt(4*lambda/slope) on a clean smooth stretch, where on a monotone
+ *   stretch the window sum stands in for them at O(1) amortised cost a
+ *   sample, except for the scans that reach the right end (about
+ *   lambda/slope steps in all). A division only when a bound moves and once
+ *   at the end. A step is bound by the chain a bound move
  *   puts through its level (v - level, + slack, - lambda, / length, + level)
  *   and, on noise, by the move branches; measured figures are in the README. */
 

@@ -18,9 +18,10 @@ extern uint64_t tv1dSteps;
 extern uint64_t tv1dCrossed;
 extern uint64_t tv1dEndWritten;
 
-// Scans whose jump was found from the window sum on a monotone stretch (each
-// counts its steps in tv1dSteps as the plain walk takes them), since the
-// caller last set it to 0.
+// Scans whose jump was found from the window sum on a monotone stretch, and
+// their steps (counted in tv1dSteps too, as the plain walk takes them), since
+// the caller last set them to 0.
 extern uint64_t tv1dStretches;
+extern uint64_t tv1dWindowSteps;
 
 #endif
