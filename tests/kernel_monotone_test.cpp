@@ -57,10 +57,13 @@ Case edgeCase(Rng& rng, Edge edge, int32_t n)
             y[i] = offset + slope * run * (i / run);
         break;
     }
-    case kSignedZeros: /* zeros of both signs, then a slow rise */ {
-        const int32_t zeros = static_cast<int32_t>(rng.below(n));
+    case kSignedZeros: /* through zero, with a run of zeros of both signs there */ {
+        const int32_t at = static_cast<int32_t>(rng.below(n));
+        const int32_t zeros = 1 + static_cast<int32_t>(rng.below(20));
         for (int32_t i = 0; i < n; ++i)
-            y[i] = i <= zeros ? (rng.below(2) ? -0.0 : 0.0) : slope * (i - zeros);
+            y[i] = i < at           ? slope * (i - at)
+                   : i < at + zeros ? (rng.below(2) ? -0.0 : 0.0)
+                                    : slope * (i - at - zeros + 1);
         break;
     }
     case kTurn: /* the stretch turns back or goes flat at a random place */ {
