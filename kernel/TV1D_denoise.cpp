@@ -692,23 +692,38 @@ struct Walk {
             w.add(y);
             ++w.to;
         }
-        const int32_t at = w.to;
+        int32_t at = w.to;
 
         /* The sums against 2*lambda, each with its rounding bound: the jump
-         * at `at` is certain, and none before it. */
+         * at `at` is certain, and none before it. Where a sum lies within its
+         * bound (ties, as on staircases), side d's own additions from the run
+         * decide, up to the window's end: past the run they are all that its
+         * steps do. */
         const double before = sum - (input[at] - h);
         const double bound = (magnitude(p) + magnitude(x) + 2 * magnitude(sum) + magnitude(before) +
                               (at - run) * lambda + w.err) *
                                  kStretchRounding +
                              k2m1022;
         const double signedBound = d == kUp ? bound : -bound;
+        if (!(beyond<d>(sum, bar + signedBound) && beyond<e>(before, bar - signedBound))) {
+            double slack = s.slack;
+            at = run;
+            do {
+                if (at == w.to) {
+                    s = restarted;
+                    return false;
+                }
+                ++at;
+                slack = slack + (input[at] - s.level);
+            } while (!beyond<d>(slack, end<d>()));
+        }
+
         /* The other side cannot jump before it. */
         const double o0 = magnitude(side<e>().level);
         const double y = magnitude(input[at]);
         const double m = (o0 > y ? o0 : y) + (twoLambda + twoLambda);
         const double steps = at - from;
-        if (!(beyond<d>(sum, bar + signedBound) && beyond<e>(before, bar - signedBound) &&
-              m <= k2p900 && m >= k2m900 && steps * steps * m <= lambda * kStretchReach)) {
+        if (!(m <= k2p900 && m >= k2m900 && steps * steps * m <= lambda * kStretchReach)) {
             s = restarted;
             return false;
         }
