@@ -638,6 +638,21 @@ struct Walk {
         return false;
     }
 
+    /* The window's end one sample on, where the stretch goes on in
+     * direction d within 2**900 and the right end is not reached. */
+    template <Dir d> TV1D_INLINE bool extend()
+    {
+        Window& w = window;
+        if (w.to == width - 1)
+            return false;
+        const double y = input[w.to + 1];
+        if (!(reaches<d>(y, input[w.to]) && y <= k2p900 && y >= -k2p900))
+            return false;
+        w.add(y);
+        ++w.to;
+        return true;
+    }
+
     template <Dir d> TV1D_INLINE bool stretchJump()
     {
         constexpr Dir e = flip(d);
@@ -684,21 +699,18 @@ struct Walk {
             sum = x + w.lo;
             if (beyond<d>(sum, bar))
                 break;
-            const double y = w.to < width - 1 ? input[w.to + 1] : 0;
-            if (!(w.to < width - 1 && reaches<d>(y, input[w.to]) && y <= k2p900 && y >= -k2p900)) {
+            if (!extend<d>()) {
                 s = restarted;
                 return false;
             }
-            w.add(y);
-            ++w.to;
         }
         int32_t at = w.to;
 
         /* The sums against 2*lambda, each with its rounding bound: the jump
          * at `at` is certain, and none before it. Where a sum lies within its
          * bound (ties, as on staircases), side d's own additions from the run
-         * decide, up to the window's end: past the run they are all that its
-         * steps do. */
+         * decide, the window moving on with them: past the run they are all
+         * that its steps do. */
         const double before = sum - (input[at] - h);
         const double bound = (magnitude(p) + magnitude(x) + 2 * magnitude(sum) + magnitude(before) +
                               (at - run) * lambda + w.err) *
@@ -709,7 +721,7 @@ struct Walk {
             double slack = s.slack;
             at = run;
             do {
-                if (at == w.to) {
+                if (at == w.to && !extend<d>()) {
                     s = restarted;
                     return false;
                 }
