@@ -36,7 +36,7 @@ inline const char* const kFamilyNames[] = {"steps",
                                            "slow_sine",
                                            "ramp_falling_1e-5",
                                            "staircase",
-                                           "clean_sine"};
+                                           "sine_clean"};
 
 // The slope of a clean ramp family, 0 for the others.
 inline double rampSlope(Family family)
