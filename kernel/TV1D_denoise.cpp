@@ -241,8 +241,10 @@
 
 #if defined(_MSC_VER) && !defined(__clang__)
 #define TV1D_INLINE __forceinline
+#define TV1D_NOINLINE __declspec(noinline)
 #else
 #define TV1D_INLINE inline __attribute__((always_inline))
+#define TV1D_NOINLINE __attribute__((noinline))
 #endif
 
 namespace
@@ -478,6 +480,139 @@ struct Window {
     }
 };
 
+/* The level side d's move gives after the sample whose count in the segment
+ * is count: the dual's excess over the segment's length. */
+template <Dir d> TV1D_INLINE double movedLevel(const Side& s, double lambda, int32_t count)
+{
+    if (d == kDown)
+        return s.level + (s.slack - lambda) / count;
+    else
+        return s.level + (s.slack + lambda) / count;
+}
+
+/* A scan's jump on a monotone stretch, from a window sum (see Monotone
+ * stretches). Out of line: it runs at most once a long scan, and inlined it
+ * slowed the walk's own loops. */
+struct Monotone {
+    const double* const input;
+    const int32_t width;
+    const double lambda;
+    const double twoLambda;
+    Window window;
+
+    /* The window's end one sample on, where the stretch goes on in
+     * direction d within 2**900 and the right end is not reached. */
+    template <Dir d> TV1D_INLINE bool extend()
+    {
+        Window& w = window;
+        if (w.to == width - 1)
+            return false;
+        const double y = input[w.to + 1];
+        if (!(reaches<d>(y, input[w.to]) && y <= k2p900 && y >= -k2p900))
+            return false;
+        w.add(y);
+        ++w.to;
+        return true;
+    }
+
+    /* At a restart at `from` after a jump in direction d, s side d as the
+     * restart set it and otherLevel the other side's level: true when s now
+     * holds the level and the mark at which the plain walk's scan jumps, at
+     * the sample `at`; false, s unchanged, where the proof does not cover the
+     * scan. */
+    template <Dir d>
+    TV1D_NOINLINE bool find(const int32_t from, const double otherLevel, Side& s, int32_t& at)
+    {
+        constexpr Dir e = flip(d);
+        const Side restarted = s;
+        const double h = input[from];
+        const double inner = d == kUp ? -lambda : lambda; /* where side d moves */
+        const double outer = d == kUp ? lambda : -lambda; /* where it jumps */
+        if (!(lambda > 0))
+            return false;
+
+        /* The run: side d's own steps while its dual stays at the inner end,
+         * its level h (or +0.0 for -0.0) and its mark moving on. */
+        int32_t k = from;
+        while (k < width - 1 && reaches<d>(input[k + 1], input[k])) {
+            const double slack = s.slack + (input[k + 1] - s.level);
+            if (!reaches<e>(slack, inner))
+                break;
+            s.slack = slack;
+            s.mark = ++k;
+            s.level = movedLevel<d>(s, lambda, k - from + 1);
+            s.slack = inner;
+        }
+        if (k == width - 1 || !reaches<d>(input[k + 1], input[k])) {
+            s = restarted;
+            return false;
+        }
+        const int32_t run = k;
+
+        /* The window from run + 1, kept from the last restart where it still
+         * covers that, else started afresh; its end is moved on to the first
+         * sample at which the sum of (y - h) lies beyond 2*lambda. */
+        Window& w = window;
+        if (w.dir != d || w.from > run + 1 || w.to < run) {
+            w.from = run + 1;
+            w.to = run;
+            w.dir = d;
+            w.hi = w.lo = w.err = 0;
+        }
+        while (w.from <= run)
+            w.add(-input[w.from++]);
+        const double bar = d == kUp ? twoLambda : -twoLambda;
+        double p, x, sum;
+        for (;;) {
+            p = (w.to - run) * h;
+            x = w.hi - p;
+            sum = x + w.lo;
+            if (beyond<d>(sum, bar))
+                break;
+            if (!extend<d>()) {
+                s = restarted;
+                return false;
+            }
+        }
+        at = w.to;
+
+        /* The sums against 2*lambda, each with its rounding bound: the jump
+         * at `at` is certain, and none before it. Where a sum lies within its
+         * bound (ties, as on staircases), side d's own additions from the run
+         * decide, the window moving on with them: past the run they are all
+         * that its steps do. */
+        const double before = sum - (input[at] - h);
+        const double bound = (magnitude(p) + magnitude(x) + 2 * magnitude(sum) + magnitude(before) +
+                              (at - run) * lambda + w.err) *
+                                 kStretchRounding +
+                             k2m1022;
+        const double signedBound = d == kUp ? bound : -bound;
+        if (!(beyond<d>(sum, bar + signedBound) && beyond<e>(before, bar - signedBound))) {
+            double slack = s.slack;
+            at = run;
+            do {
+                if (at == w.to && !extend<d>()) {
+                    s = restarted;
+                    return false;
+                }
+                ++at;
+                slack = slack + (input[at] - s.level);
+            } while (!beyond<d>(slack, outer));
+        }
+
+        /* The other side cannot jump before it. */
+        const double o0 = magnitude(otherLevel);
+        const double y = magnitude(input[at]);
+        const double m = (o0 > y ? o0 : y) + (twoLambda + twoLambda);
+        const double steps = at - from;
+        if (!(m <= k2p900 && m >= k2m900 && steps * steps * m <= lambda * kStretchReach)) {
+            s = restarted;
+            return false;
+        }
+        return true;
+    }
+};
+
 struct Walk {
     const double* const input;
     double* const output;
@@ -489,7 +624,7 @@ struct Walk {
     int32_t pos;
     Side low;
     Side high;
-    Window window;
+    Monotone& monotone;
 
     /* The side that jumps in direction d: the low side downward. */
     template <Dir d> TV1D_INLINE Side& side()
@@ -526,10 +661,7 @@ struct Walk {
         Side& s = side<d>();
         if (reaches<flip(d)>(s.slack, end<flip(d)>())) {
             s.mark = at;
-            if (d == kDown)
-                s.level = s.level + (s.slack - lambda) / (at - segStart + 1);
-            else
-                s.level = s.level + (s.slack + lambda) / (at - segStart + 1);
+            s.level = movedLevel<d>(s, lambda, at - segStart + 1);
             s.slack = end<flip(d)>();
         }
     }
@@ -626,127 +758,23 @@ struct Walk {
      * jump; false, nothing changed, where the proof does not cover the scan. */
     template <Dir d> TV1D_INLINE bool stretch()
     {
-        Window& w = window;
+        Window& w = monotone.window;
         if (w.wait != 0 && --w.wait != 0)
             return false;
-        if (stretchJump<d>()) {
-            w.backoff = 1;
-            return true;
-        }
-        w.backoff = w.backoff < kSkipWaitMax ? 2 * w.backoff : w.backoff;
-        w.wait = w.backoff;
-        return false;
-    }
-
-    /* The window's end one sample on, where the stretch goes on in
-     * direction d within 2**900 and the right end is not reached. */
-    template <Dir d> TV1D_INLINE bool extend()
-    {
-        Window& w = window;
-        if (w.to == width - 1)
-            return false;
-        const double y = input[w.to + 1];
-        if (!(reaches<d>(y, input[w.to]) && y <= k2p900 && y >= -k2p900))
-            return false;
-        w.add(y);
-        ++w.to;
-        return true;
-    }
-
-    template <Dir d> TV1D_INLINE bool stretchJump()
-    {
-        constexpr Dir e = flip(d);
-        Side& s = side<d>();
-        const Side restarted = s;
-        const int32_t from = segStart;
-        const double h = input[from];
-        if (!(lambda > 0))
-            return false;
-
-        /* The run: side d's own steps while its dual stays at the inner end,
-         * its level h (or +0.0 for -0.0) and its mark moving on. */
-        int32_t k = from;
-        while (k < width - 1 && reaches<d>(input[k + 1], input[k])) {
-            const double slack = slackWith<d>(input[k + 1]);
-            if (!reaches<e>(slack, end<e>()))
-                break;
-            s.slack = slack;
-            move<d>(++k);
-        }
-        if (k == width - 1 || !reaches<d>(input[k + 1], input[k])) {
-            s = restarted;
+        Side found = side<d>();
+        int32_t at;
+        if (!monotone.find<d>(segStart, side<flip(d)>().level, found, at)) {
+            w.backoff = w.backoff < kSkipWaitMax ? 2 * w.backoff : w.backoff;
+            w.wait = w.backoff;
             return false;
         }
-        const int32_t run = k;
-
-        /* The window from run + 1, kept from the last restart where it still
-         * covers that, else started afresh; its end is moved on to the first
-         * sample at which the sum of (y - h) lies beyond 2*lambda. */
-        Window& w = window;
-        if (w.dir != d || w.from > run + 1 || w.to < run) {
-            w.from = run + 1;
-            w.to = run;
-            w.dir = d;
-            w.hi = w.lo = w.err = 0;
-        }
-        while (w.from <= run)
-            w.add(-input[w.from++]);
-        const double bar = d == kUp ? twoLambda : -twoLambda;
-        double p, x, sum;
-        for (;;) {
-            p = (w.to - run) * h;
-            x = w.hi - p;
-            sum = x + w.lo;
-            if (beyond<d>(sum, bar))
-                break;
-            if (!extend<d>()) {
-                s = restarted;
-                return false;
-            }
-        }
-        int32_t at = w.to;
-
-        /* The sums against 2*lambda, each with its rounding bound: the jump
-         * at `at` is certain, and none before it. Where a sum lies within its
-         * bound (ties, as on staircases), side d's own additions from the run
-         * decide, the window moving on with them: past the run they are all
-         * that its steps do. */
-        const double before = sum - (input[at] - h);
-        const double bound = (magnitude(p) + magnitude(x) + 2 * magnitude(sum) + magnitude(before) +
-                              (at - run) * lambda + w.err) *
-                                 kStretchRounding +
-                             k2m1022;
-        const double signedBound = d == kUp ? bound : -bound;
-        if (!(beyond<d>(sum, bar + signedBound) && beyond<e>(before, bar - signedBound))) {
-            double slack = s.slack;
-            at = run;
-            do {
-                if (at == w.to && !extend<d>()) {
-                    s = restarted;
-                    return false;
-                }
-                ++at;
-                slack = slack + (input[at] - s.level);
-            } while (!beyond<d>(slack, end<d>()));
-        }
-
-        /* The other side cannot jump before it. */
-        const double o0 = magnitude(side<e>().level);
-        const double y = magnitude(input[at]);
-        const double m = (o0 > y ? o0 : y) + (twoLambda + twoLambda);
-        const double steps = at - from;
-        if (!(m <= k2p900 && m >= k2m900 && steps * steps * m <= lambda * kStretchReach)) {
-            s = restarted;
-            return false;
-        }
-
-        TV1D_ON_STEPS(at - from);
+        w.backoff = 1;
+        TV1D_ON_STEPS(at - segStart);
         TV1D_ON_STRETCH();
         if (TV1D_CHECKING) {
             /* The plain steps from the restart: the same jump, direction, mark
              * and level bits. */
             Walk plain(*this);
-            plain.side<d>() = restarted;
             bool down = false, up = false;
             while (plain.pos < width - 1) {
                 const double v = input[plain.pos + 1];
@@ -757,9 +785,10 @@ struct Walk {
                 plain.move<kUp>(plain.pos);
             }
             TV1D_PREMISE((d == kDown ? down : up) && plain.pos == at - 1 &&
-                         plain.side<d>().mark == s.mark &&
-                         sameBits(plain.side<d>().level, s.level));
+                         plain.side<d>().mark == found.mark &&
+                         sameBits(plain.side<d>().level, found.level));
         }
+        side<d>() = found;
         pos = at - 1;
         return true;
     }
@@ -872,6 +901,7 @@ TV1D_INLINE void denoise(const double* input, double* output, const int32_t widt
     if (width <= 0 || lambda < 0)
         return;
 
+    Monotone monotone{input, width, lambda, 2 * lambda, {0, -1, kUp, 0, 0, 0, 0, 1}};
     Walk walk{input,
               output,
               width,
@@ -882,7 +912,7 @@ TV1D_INLINE void denoise(const double* input, double* output, const int32_t widt
               0,
               {input[0] - lambda, lambda, 0, 0, 1},
               {input[0] + lambda, -lambda, 0, 0, 1},
-              {0, -1, kUp, 0, 0, 0, 0, 1}};
+              monotone};
     walk.run();
 }
 
