@@ -521,7 +521,7 @@ struct Monotone {
      * the sample `at`; false, s unchanged, where the proof does not cover the
      * scan. */
     template <Dir d>
-    TV1D_NOINLINE bool find(const int32_t from, const double otherLevel, Side& s, int32_t& at)
+    TV1D_INLINE bool find(const int32_t from, const double otherLevel, Side& s, int32_t& at)
     {
         constexpr Dir e = flip(d);
         const Side restarted = s;
@@ -611,6 +611,13 @@ struct Monotone {
         }
         return true;
     }
+
+    /* From a restart at segStart after a jump in direction d, low and high
+     * as it set them: the scans that find() covers, each segment written and
+     * the next restart made, up to the first it does not cover or the right
+     * end. Returns how many. */
+    template <Dir d>
+    TV1D_NOINLINE int32_t follow(double* output, int32_t& segStart, Side& low, Side& high);
 };
 
 struct Walk {
@@ -733,64 +740,43 @@ struct Walk {
      * or skip the other side. False when all is written. */
     template <Dir d> TV1D_INLINE bool jump()
     {
-        for (;;) {
-            if (!close<d>())
-                return false;
-            const int32_t scanned = pos - segStart; /* how far the walk had run past it */
-            restart<d>();
-            /* A long scan that ended with a jump: the next one likely jumps the
-             * same way, the other side moving on every step. */
-            if (scanned < kSkipScan || pos == width - 1)
-                return true;
-            if (!stretch<d>())
-                break;
-        }
+        if (!close<d>())
+            return false;
+        const int32_t scanned = pos - segStart; /* how far the walk had run past it */
+        restart<d>();
+        /* A long scan that ended with a jump: the next one likely jumps the
+         * same way, the other side moving on every step. */
+        if (scanned < kSkipScan || pos == width - 1)
+            return true;
+        stretch<d>();
+        if (pos == width - 1)
+            return true;
         Side& o = side<flip(d)>();
         if (o.wait == 0 || --o.wait == 0)
             skip<d>();
         return true;
     }
 
-    /* At a restart after a jump in direction d, on a stretch where the samples
-     * go in direction d: the scan's jump from the window sum (see Monotone
-     * stretches). True when side d now holds the level and the mark at which
-     * the plain walk's scan jumps, and pos the scan's last sample before the
-     * jump; false, nothing changed, where the proof does not cover the scan. */
-    template <Dir d> TV1D_INLINE bool stretch()
+    /* At a restart after a jump in direction d: the scans whose jumps come
+     * from the window sum on a stretch going in direction d (see Monotone
+     * stretches), each segment written, up to the first restart where the
+     * proof does not cover the scan, which is left as a restart for the plain
+     * steps. Copies of the state go out, so that the walk's own stays in
+     * registers. */
+    template <Dir d> TV1D_INLINE void stretch()
     {
         Window& w = monotone.window;
         if (w.wait != 0 && --w.wait != 0)
-            return false;
-        Side found = side<d>();
-        int32_t at;
-        if (!monotone.find<d>(segStart, side<flip(d)>().level, found, at)) {
-            w.backoff = w.backoff < kSkipWaitMax ? 2 * w.backoff : w.backoff;
-            w.wait = w.backoff;
-            return false;
-        }
-        w.backoff = 1;
-        TV1D_ON_STEPS(at - segStart);
-        TV1D_ON_STRETCH();
-        if (TV1D_CHECKING) {
-            /* The plain steps from the restart: the same jump, direction, mark
-             * and level bits. */
-            Walk plain(*this);
-            bool down = false, up = false;
-            while (plain.pos < width - 1) {
-                const double v = input[plain.pos + 1];
-                if ((down = plain.jumpsAt<kDown>(v)) || (up = plain.jumpsAt<kUp>(v)))
-                    break;
-                ++plain.pos;
-                plain.move<kDown>(plain.pos);
-                plain.move<kUp>(plain.pos);
-            }
-            TV1D_PREMISE((d == kDown ? down : up) && plain.pos == at - 1 &&
-                         plain.side<d>().mark == found.mark &&
-                         sameBits(plain.side<d>().level, found.level));
-        }
-        side<d>() = found;
-        pos = at - 1;
-        return true;
+            return;
+        Side l = low, h = high;
+        int32_t at = segStart;
+        if (monotone.follow<d>(output, at, l, h) != 0)
+            w.backoff = 1;
+        low = l;
+        high = h;
+        pos = segStart = at;
+        w.backoff = w.backoff < kSkipWaitMax ? 2 * w.backoff : w.backoff;
+        w.wait = w.backoff;
     }
 
     /* The scan after a jump in direction d, with the other side left
@@ -892,6 +878,56 @@ struct Walk {
         }
     }
 };
+
+template <Dir d>
+int32_t Monotone::follow(double* const output, int32_t& segStart, Side& low, Side& high)
+{
+    Side& s = d == kDown ? low : high;
+    Side& o = d == kDown ? high : low;
+    int32_t found = 0;
+    for (;;) {
+        Side next = s;
+        int32_t at;
+        if (!find<d>(segStart, o.level, next, at))
+            return found;
+        ++found;
+        TV1D_ON_STEPS(at - segStart);
+        TV1D_ON_STRETCH();
+        if (TV1D_CHECKING) {
+            /* The plain steps from the restart: the same jump, direction, mark
+             * and level bits. */
+            Walk plain{input,    output,   width, lambda, -lambda, twoLambda,
+                       segStart, segStart, low,   high,   *this};
+            bool down = false, up = false;
+            while (plain.pos < width - 1) {
+                const double v = input[plain.pos + 1];
+                if ((down = plain.jumpsAt<kDown>(v)) || (up = plain.jumpsAt<kUp>(v)))
+                    break;
+                ++plain.pos;
+                plain.move<kDown>(plain.pos);
+                plain.move<kUp>(plain.pos);
+            }
+            TV1D_PREMISE((d == kDown ? down : up) && plain.pos == at - 1 &&
+                         plain.side<d>().mark == next.mark &&
+                         sameBits(plain.side<d>().level, next.level));
+        }
+        /* The jump, as Walk::jump() makes it. The mark lies before `at`, so
+         * the write leaves entries to go (segStart <= width - 1). */
+        do
+            output[segStart++] = next.level;
+        while (segStart <= next.mark);
+        low.mark = high.mark = segStart;
+        s.level = input[segStart];
+        if (d == kDown)
+            o.level = twoLambda + s.level;
+        else
+            o.level = s.level - twoLambda;
+        low.slack = lambda;
+        high.slack = -lambda;
+        if (segStart == width - 1)
+            return found;
+    }
+}
 
 /* The routine proper, between the saving and the restoring of the caller's
  * floating-point control state. */
