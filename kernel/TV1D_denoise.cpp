@@ -490,6 +490,24 @@ template <Dir d> TV1D_INLINE double movedLevel(const Side& s, double lambda, int
         return s.level + (s.slack + lambda) / count;
 }
 
+/* The two sides at a restart after a jump in direction d at segStart: bounds
+ * 2*lambda apart on the side of the jump, slacks at their inner ends. */
+template <Dir d>
+TV1D_INLINE void restartSides(const double* input, int32_t segStart, double lambda,
+                              double twoLambda, Side& low, Side& high)
+{
+    Side& s = d == kDown ? low : high;
+    Side& o = d == kDown ? high : low;
+    low.mark = high.mark = segStart;
+    s.level = input[segStart];
+    if (d == kDown)
+        o.level = twoLambda + s.level;
+    else
+        o.level = s.level - twoLambda;
+    low.slack = lambda;
+    high.slack = -lambda;
+}
+
 /* A scan's jump on a monotone stretch, from a window sum (see Monotone
  * stretches). Out of line: it runs at most once a long scan, and inlined it
  * slowed the walk's own loops. */
@@ -723,16 +741,8 @@ struct Walk {
     /* The restart after a jump in direction d at the new segStart. */
     template <Dir d> TV1D_INLINE void restart()
     {
-        Side& s = side<d>();
-        Side& o = side<flip(d)>();
-        pos = low.mark = high.mark = segStart;
-        s.level = input[segStart];
-        if (d == kDown)
-            o.level = twoLambda + s.level;
-        else
-            o.level = s.level - twoLambda;
-        low.slack = lambda;
-        high.slack = negLambda;
+        pos = segStart;
+        restartSides<d>(input, segStart, lambda, twoLambda, low, high);
     }
 
     /* A jump in direction d: close the segment, restart with bounds 2*lambda
@@ -916,14 +926,7 @@ int32_t Monotone::follow(double* const output, int32_t& segStart, Side& low, Sid
         do
             output[segStart++] = next.level;
         while (segStart <= next.mark);
-        low.mark = high.mark = segStart;
-        s.level = input[segStart];
-        if (d == kDown)
-            o.level = twoLambda + s.level;
-        else
-            o.level = s.level - twoLambda;
-        low.slack = lambda;
-        high.slack = -lambda;
+        restartSides<d>(input, segStart, lambda, twoLambda, low, high);
         if (segStart == width - 1)
             return found;
     }

@@ -19,10 +19,14 @@ function y = kespar(x, width, lambda)
 %           constant segments. NaN or Inf gives NaN in Y(1:WIDTH).
 %
 %   Cost: a call of width n takes between n - 1 and n*(n - 1)/2 steps of one
-%   sample read each. Noisy signals take 1 to about 20 steps per sample
-%   whatever LAMBDA is; a clean, slowly changing signal with LAMBDA large
-%   against its slope takes many more (a noise-free ramp of slope s about
-%   sqrt(4*LAMBDA/s) per sample). A call cannot be interrupted.
+%   sample read each. It is linear in n on noisy signals without a trend
+%   (1 to about 20 steps per sample whatever LAMBDA is) and on clean rising
+%   or falling stretches (ramps). It is not linear on a slowly changing
+%   signal with LAMBDA large against its slope: with noise on it every
+%   segment re-reads about sqrt(4*LAMBDA/slope) samples; clean, it costs
+%   about LAMBDA/slope steps where it runs into the end of the signal, and
+%   more at each turn of a curve (a sine) or where its sums tie with
+%   2*LAMBDA (a staircase of round steps). A call cannot be interrupted.
 %
 %   Accuracy: in real arithmetic the pass gives the minimiser itself. In
 %   double precision it carries each level as a sample plus or minus LAMBDA,

@@ -94,13 +94,9 @@ Case edgeCase(Rng& rng, Edge edge, int32_t n)
         c.lambda = ulp * (0.5 + rng.below(64)) * (rng.below(2) ? 1 : reach);
         break;
     }
-    case kNonFinite: {
-        const double nonFinite[] = {std::numeric_limits<double>::infinity(),
-                                    -std::numeric_limits<double>::infinity(),
-                                    std::numeric_limits<double>::quiet_NaN()};
-        y[rng.below(n)] = nonFinite[rng.below(3)];
+    case kNonFinite:
+        putNonFinite(rng, y);
         break;
-    }
     default:
         break;
     }

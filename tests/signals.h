@@ -185,6 +185,15 @@ inline double twoTo(int e)
     return p;
 }
 
+// An infinity of either sign or a NaN in place of one sample of y.
+inline void putNonFinite(Rng& rng, std::vector<double>& y)
+{
+    const double nonFinite[] = {std::numeric_limits<double>::infinity(),
+                                -std::numeric_limits<double>::infinity(),
+                                std::numeric_limits<double>::quiet_NaN()};
+    y[rng.below(static_cast<uint32_t>(y.size()))] = nonFinite[rng.below(3)];
+}
+
 // Shapes made to start, end and break the stretches on which the walk skips
 // the side that cannot jump.
 enum Shape { kPlainRamp, kNoisyRamp, kDrop, kStairs, kUlpSteps, kBend, kNonFinite, kShapes };
@@ -224,13 +233,9 @@ inline std::vector<double> skipSignal(Rng& rng, Shape shape, int32_t n, double o
             y[i] = offset + slope * (t < 100 ? t : 200 - t);
         }
         break;
-    case kNonFinite: /* an infinity or a NaN in the middle of a ramp */ {
-        const double nonFinite[] = {std::numeric_limits<double>::infinity(),
-                                    -std::numeric_limits<double>::infinity(),
-                                    std::numeric_limits<double>::quiet_NaN()};
-        y[rng.below(n)] = nonFinite[rng.below(3)];
+    case kNonFinite: /* an infinity or a NaN in the middle of a ramp */
+        putNonFinite(rng, y);
         break;
-    }
     default:
         break;
     }
