@@ -168,9 +168,10 @@
  *      before, is taken only where the window sum to J lies beyond 2*lambda,
  *      and the one to J-1 short of it, each by the margin 2**-50 times the
  *      sum of the magnitudes involved (at least four times their rounding
- *      bound); else the plain steps run. Successive restarts on one stretch
- *      have nested windows, so the window's ends only move forward: each
- *      sample enters and leaves it once.
+ *      bound); else (ties) the high side's own additions from the run
+ *      decide, still without the low side's chain. Successive restarts on
+ *      one stretch have nested windows, so the window's ends only move
+ *      forward: each sample enters and leaves it once.
  *   4. The low side cannot jump down first: by the skip bound (Smooth
  *      stretches) its level stays within 5k ulp(M) of the mean of its start
  *      and the samples taken, and on a rising stretch each sample exceeds that
@@ -181,10 +182,12 @@
  *   tried after a scan of kSkipScan steps or more that ended in a jump, paced
  *   like skipping after a failed try; the plain steps (or the skip path) take
  *   over where the stretch turns or meets a NaN before the jump, the window
- *   reaches the right end, a sample exceeds 2**900, a sum lies within its
- *   margin, or the scan is too long for fact 4. Near the right end the
- *   right-end passes carry the low side's chain of moves from scan to scan
- *   into the final value, so those scans keep their plain steps.
+ *   reaches the right end, a sample exceeds 2**900, or the scan is too long
+ *   for fact 4. The search runs out of line, in Monotone::follow, on copies
+ *   of the walk's state: inlined, it slowed the walk's own loops on noisy
+ *   signals. Near the right end the right-end passes carry the low side's
+ *   chain of moves from scan to scan into the final value, so those scans
+ *   keep their plain steps.
  *
  * Special cases:
  *   width <= 0 or lambda < 0 (-inf included): returns, nothing read or written.
