@@ -638,7 +638,17 @@ struct Monotone {
      * the next restart made, up to the first it does not cover or the right
      * end. Returns how many. */
     template <Dir d>
-    TV1D_NOINLINE int32_t follow(double* output, int32_t& segStart, Side& low, Side& high);
+    TV1D_INLINE int32_t followIn(double* output, int32_t& segStart, Side& low, Side& high);
+
+    /* followIn for either direction, as one function out of line (as two,
+     * both frameless with the same unwind encoding, ld64.lld merges their
+     * compact unwind entries and leaves the second without a range). */
+    TV1D_NOINLINE int32_t follow(Dir d, double* output, int32_t& segStart, Side& low, Side& high)
+    {
+        if (d == kDown)
+            return followIn<kDown>(output, segStart, low, high);
+        return followIn<kUp>(output, segStart, low, high);
+    }
 };
 
 struct Walk {
@@ -783,7 +793,7 @@ struct Walk {
             return;
         Side l = low, h = high;
         int32_t at = segStart;
-        if (monotone.follow<d>(output, at, l, h) != 0)
+        if (monotone.follow(d, output, at, l, h) != 0)
             w.backoff = 1;
         low = l;
         high = h;
@@ -893,7 +903,7 @@ struct Walk {
 };
 
 template <Dir d>
-int32_t Monotone::follow(double* const output, int32_t& segStart, Side& low, Side& high)
+int32_t Monotone::followIn(double* const output, int32_t& segStart, Side& low, Side& high)
 {
     Side& s = d == kDown ? low : high;
     Side& o = d == kDown ? high : low;
