@@ -372,18 +372,15 @@ const double kSkipMargin = k2m44;
 
 /* For monotone stretches (see Monotone stretches): the factor of the sums'
  * rounding bound, and how long a scan may be for a given M and lambda. Only
- * the tests' weakened builds define the macros, to show that less changes
- * bits; the product uses 2**-50 and 2**44. */
+ * the tests' weakened build defines TV1D_STRETCH_ROUNDING, to show that a
+ * smaller bound takes jumps the plain walk does not; the product uses
+ * 2**-50. */
 #ifdef TV1D_STRETCH_ROUNDING
 const double kStretchRounding = TV1D_STRETCH_ROUNDING;
 #else
 const double kStretchRounding = 8.881784197001252e-16; /* 2**-50 */
 #endif
-#ifdef TV1D_STRETCH_REACH
-const double kStretchReach = TV1D_STRETCH_REACH;
-#else
-const double kStretchReach = 17592186044416.0;         /* 2**44 */
-#endif
+const double kStretchReach = 17592186044416.0;  /* 2**44 */
 const double k2m1022 = 2.2250738585072014e-308; /* 2**-1022 */
 
 /* The direction in which a side's bound closes the segment. */

@@ -1,7 +1,8 @@
 // The product's source, renamed, replaying every stretch it skips and counting
-// the replayed steps where the premise that let a step be skipped fails. The
-// macros come before the kernel's header so that its declaration gets the new
-// name too.
+// the replayed steps where the premise that let a step be skipped fails, and
+// replaying every scan whose jump it finds from a window sum, counting those
+// where the plain steps jump elsewhere. The macros come before the kernel's
+// header so that its declaration gets the new name too.
 #include "checked_kernel.h"
 
 uint64_t tv1dPremises;

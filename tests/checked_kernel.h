@@ -4,12 +4,15 @@
 #include <cstdint>
 
 // The product kernel built once more so that it replays every stretch it
-// skips and counts the replayed steps where the premise of skipping fails.
+// skips and counts the replayed steps where the premise of skipping fails,
+// and replays every scan whose jump it finds from a window sum and counts
+// those where the plain steps do not jump at the same sample, the same way,
+// with the same mark and level bits.
 extern "C" void TV1D_denoise_checked(const double* input, double* output, int32_t width,
                                      double lambda);
 
-// Replayed steps whose premise held, and those whose premise failed, since the
-// caller last set them to 0.
+// Replayed steps whose premise held (and replayed scans that agreed), and
+// those that failed, since the caller last set them to 0.
 extern uint64_t tv1dPremises;
 extern uint64_t tv1dPremiseFailures;
 

@@ -12,6 +12,7 @@
 #include "counted_kernel.h"
 #include "reference_walk.h"
 #include "signals.h"
+#include "weakened_kernel.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -106,6 +107,15 @@ Case edgeCase(Rng& rng, Edge edge, int32_t n)
     return c;
 }
 
+// The stress set's case of a seed: the edges in turn, lengths 2 to 301 and
+// now and then up to 4001.
+Case seededCase(uint64_t seed)
+{
+    Rng rng(seed * 0x9e3779b97f4a7c15u + 23);
+    const int32_t n = 2 + static_cast<int32_t>(rng.below(seed % 50 == 0 ? 4000 : 300));
+    return edgeCase(rng, static_cast<Edge>(seed % kEdges), n);
+}
+
 // The product, the checked build and the counted build against the plain
 // walk; returns the scans the shortcut found.
 uint64_t expectPlainBits(const Case& c)
@@ -114,7 +124,9 @@ uint64_t expectPlainBits(const Case& c)
     std::vector<double> want(n), got(n), checked(n), counted(n);
     TV1D_reference(c.y.data(), want.data(), n, c.lambda);
     TV1D_denoise(c.y.data(), got.data(), n, c.lambda);
+    const uint64_t failures = tv1dPremiseFailures;
     TV1D_denoise_checked(c.y.data(), checked.data(), n, c.lambda);
+    EXPECT_EQ(tv1dPremiseFailures, failures) << "the checked build's replay disagreed";
     tv1dStretches = 0;
     TV1D_denoise_counted(c.y.data(), counted.data(), n, c.lambda);
     EXPECT_EQ(bitsOf(got), bitsOf(want));
@@ -127,12 +139,10 @@ TEST(KernelMonotone, SameBitsAsThePlainWalkAtTheEdges)
 {
     uint64_t found[kEdges] = {};
     for (uint64_t seed = 0; seed < 40000; ++seed) {
-        Rng rng(seed * 0x9e3779b97f4a7c15u + 23);
         const Edge edge = static_cast<Edge>(seed % kEdges);
-        const int32_t n = 2 + static_cast<int32_t>(rng.below(seed % 50 == 0 ? 4000 : 300));
-        const Case c = edgeCase(rng, edge, n);
-        SCOPED_TRACE(testing::Message() << "seed " << seed << ", edge " << edge << ", n " << n
-                                        << ", lambda " << c.lambda);
+        const Case c = seededCase(seed);
+        SCOPED_TRACE(testing::Message() << "seed " << seed << ", edge " << edge << ", n "
+                                        << c.y.size() << ", lambda " << c.lambda);
         found[edge] += expectPlainBits(c);
         if (HasFailure())
             return;
@@ -140,6 +150,19 @@ TEST(KernelMonotone, SameBitsAsThePlainWalkAtTheEdges)
     // Every edge reaches the shortcut.
     for (int edge = 0; edge < kEdges; ++edge)
         EXPECT_GT(found[edge], 100u) << "edge " << edge;
+}
+
+// The window sums' rounding bound is tested: cut to a sixteenth, the edges
+// above make the weakened build take a jump where the plain steps do not.
+TEST(KernelMonotone, AWeakerRoundingBoundTakesWrongJumps)
+{
+    tv1dWeakenedMisses = 0;
+    for (uint64_t seed = 0; seed < 40000 && tv1dWeakenedMisses == 0; ++seed) {
+        const Case c = seededCase(seed);
+        std::vector<double> out(c.y.size());
+        TV1D_denoise_weakened(c.y.data(), out.data(), static_cast<int32_t>(c.y.size()), c.lambda);
+    }
+    EXPECT_GT(tv1dWeakenedMisses, 0u);
 }
 
 // A million samples in one stretch, rising and falling, at a lambda that keeps

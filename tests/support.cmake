@@ -1,12 +1,13 @@
 # The helpers that the tests, the benchmarks and the fuzz harnesses share: the
 # signal generators (signals.h), bit patterns (bits.h), the optimality check
 # (optimality.h), the first plain reading of the walk (reference_walk), the
-# product kernel's counted and checked builds and its builds with weaker skip
-# margins, and the corpus that every build's bits are compared on (corpus.h).
-# Built only for what links it.
+# product kernel's counted and checked builds, its builds with weaker skip
+# margins and with a weaker bound on the window sums, and the corpus that
+# every build's bits are compared on (corpus.h). Built only for what links it.
 set(KESPAR_TEST_SUPPORT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/counted_kernel.cpp ${CMAKE_CURRENT_LIST_DIR}/checked_kernel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/margin0_kernel.cpp ${CMAKE_CURRENT_LIST_DIR}/margin60_kernel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/weakened_kernel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reference_walk.cpp ${CMAKE_CURRENT_LIST_DIR}/corpus.cpp)
 add_library(kespar_test_support STATIC EXCLUDE_FROM_ALL ${KESPAR_TEST_SUPPORT_SOURCES})
 target_include_directories(kespar_test_support PUBLIC ${CMAKE_CURRENT_LIST_DIR})
