@@ -238,9 +238,9 @@
  *   stretch the window sum stands in for them at O(1) amortised cost a
  *   sample, except for the scans that reach the right end (about
  *   lambda/slope steps in all). A division only when a bound moves and once
- *   at the end. A step is bound by the chain a bound move
- *   puts through its level (v - level, + slack, - lambda, / length, + level)
- *   and, on noise, by the move branches; measured figures are in the README. */
+ *   at the end. A step is bound by the chain a bound move puts through its
+ *   level (v - level, + slack, - lambda, / length, + level) and, on noise, by
+ *   the move branches; measured figures are in docs/kernel.md. */
 
 #if defined(_MSC_VER) && !defined(__clang__)
 #define TV1D_INLINE __forceinline
