@@ -5,7 +5,8 @@
 // stretches made to meet the edges: equal samples at a restart (-0.0 and
 // +0.0 among them), staircases, turns and right ends at any distance from a
 // pass, sums exactly at or a few ulps from 2*lambda, lambda tiny against the
-// spacing, magnitudes from tiny to huge, and non-finite samples.
+// spacing, magnitudes from tiny to huge, non-finite samples, dips inside a
+// stretch, and near ties at which the stretch ends.
 #include "TV1D_denoise.h"
 #include "bits.h"
 #include "checked_kernel.h"
@@ -15,6 +16,7 @@
 #include "weakened_kernel.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -30,6 +32,7 @@ enum Edge {
     kTies,
     kTinyLambda,
     kNonFinite,
+    kDip,
     kEdges
 };
 
@@ -98,6 +101,13 @@ Case edgeCase(Rng& rng, Edge edge, int32_t n)
     case kNonFinite:
         putNonFinite(rng, y);
         break;
+    case kDip: /* a sample or three dropped below the one before, up to 6*lambda, the ramp going
+                  on after each: every sample of a window must be checked, not the first alone */
+        for (uint32_t k = 0, dips = 1 + rng.below(3); k < dips; ++k) {
+            const int32_t at = 1 + static_cast<int32_t>(rng.below(n - 1));
+            y[at] = y[at - 1] - (6 * c.lambda * rng.uniform() + slope * rng.below(3));
+        }
+        break;
     default:
         break;
     }
@@ -163,6 +173,115 @@ TEST(KernelMonotone, AWeakerRoundingBoundTakesWrongJumps)
         TV1D_denoise_weakened(c.y.data(), out.data(), static_cast<int32_t>(c.y.size()), c.lambda);
     }
     EXPECT_GT(tv1dWeakenedMisses, 0u);
+}
+
+// A rising stretch whose samples are picked one by one so that the plain
+// walk's slack, at each pass, comes within a few ulps of lambda, where the
+// window sums' rounding bound decides; at one such pass the stretch ends
+// (the right end, a drop of 4*lambda, a NaN, or a sample one ulp lower).
+// On an unbroken stretch a jump found a step early or late changes no bit,
+// as the segment it closes is the run's; here it does. Falling is the
+// negation.
+Case nearTieCase(Rng& rng)
+{
+    const int32_t n = 2 + static_cast<int32_t>(rng.below(1500));
+    const int exponent = rng.below(5) == 0 ? static_cast<int>(rng.below(1900)) - 950
+                                           : static_cast<int>(rng.below(40)) - 20;
+    const double scale = std::ldexp(1.0, exponent);
+    const double slope = scale * std::pow(10.0, -6 * rng.uniform());
+    const double offset = rng.below(3) == 0 ? 0 : scale * 1000 * (rng.uniform() * 2 - 1);
+    const double reach = 1 + rng.below(2 * n);
+    const double lambda = slope * reach * reach / 4;
+    Case c{std::vector<double>(1, offset), lambda};
+    std::vector<double>& y = c.y;
+    int32_t start = 0; /* the restart whose scan the next sample extends */
+    while (static_cast<int32_t>(y.size()) < n) {
+        /* the plain high side's scan from start over the samples so far */
+        double level = y[start], slack = -lambda;
+        int32_t mark = start;
+        bool jumped = false;
+        for (int32_t k = start + 1; k < static_cast<int32_t>(y.size()) && !jumped; ++k) {
+            slack = slack + (y[k] - level);
+            jumped = slack > lambda;
+            if (!jumped && slack <= -lambda) {
+                mark = k;
+                level = level + (slack + lambda) / (k - start + 1);
+                slack = -lambda;
+            }
+        }
+        if (jumped) {
+            start = mark + 1;
+            continue;
+        }
+        const double last = y.back();
+        double next = last + slope * rng.uniform() * 2;
+        const double pass = (lambda - slack) + level; /* slack + (pass - level) is lambda */
+        if (pass >= last && next >= pass) {
+            next = ulpsFrom(pass, static_cast<int64_t>(rng.below(7)) - 3);
+            next = next < last ? last : next;
+            if (rng.below(4) == 0) {
+                y.push_back(next);
+                const uint32_t end = rng.below(4);
+                if (end == 1)
+                    y.push_back(last - 4 * lambda);
+                else if (end == 2)
+                    y.push_back(std::numeric_limits<double>::quiet_NaN());
+                else if (end == 3)
+                    y.push_back(ulpsFrom(next, -1));
+                while (end != 0 && static_cast<int32_t>(y.size()) < n && rng.below(2))
+                    y.push_back(y.back() - slope * rng.uniform());
+                break;
+            }
+        }
+        y.push_back(next);
+    }
+    if (rng.below(2))
+        for (double& v : y)
+            v = -v;
+    return c;
+}
+
+// The near ties' budget: KESPAR_MONOTONE_TRIALS cases (scripts/stress.sh sets
+// more), else a small one for the test command.
+uint64_t nearTieTrials()
+{
+    const char* s = std::getenv("KESPAR_MONOTONE_TRIALS");
+    return s ? std::strtoull(s, nullptr, 10) : 3000;
+}
+
+TEST(KernelMonotone, SameBitsAsThePlainWalkAtNearTies)
+{
+    const uint64_t trials = nearTieTrials();
+    uint64_t found = 0;
+    for (uint64_t seed = 0; seed < trials; ++seed) {
+        Rng rng(seed * 0x9e3779b97f4a7c15u + 29);
+        const Case c = nearTieCase(rng);
+        SCOPED_TRACE(testing::Message()
+                     << "seed " << seed << ", n " << c.y.size() << ", lambda " << c.lambda);
+        found += expectPlainBits(c);
+        if (HasFailure())
+            return;
+    }
+    EXPECT_GT(found, trials);
+}
+
+// There the weakened build's wrong jumps change output bits, not only the
+// replay's verdict.
+TEST(KernelMonotone, AWeakerRoundingBoundChangesBitsAtNearTies)
+{
+    bool changed = false;
+    for (uint64_t seed = 0; seed < 40000 && !changed; ++seed) {
+        Rng rng(seed * 0x9e3779b97f4a7c15u + 29);
+        const Case c = nearTieCase(rng);
+        const int32_t n = static_cast<int32_t>(c.y.size());
+        std::vector<double> want(n), weak(n);
+        TV1D_reference(c.y.data(), want.data(), n, c.lambda);
+        TV1D_denoise_weakened(c.y.data(), weak.data(), n, c.lambda);
+        for (int32_t i = 0; i < n; ++i)
+            changed = changed || (bitsOf(weak[i]) != bitsOf(want[i]) &&
+                                  !(std::isnan(weak[i]) && std::isnan(want[i])));
+    }
+    EXPECT_TRUE(changed);
 }
 
 // A million samples in one stretch, rising and falling, at a lambda that keeps
