@@ -175,63 +175,101 @@ TEST(KernelMonotone, AWeakerRoundingBoundTakesWrongJumps)
     EXPECT_GT(tv1dWeakenedMisses, 0u);
 }
 
+// The plain high side's scan from a restart at `start` over the samples so
+// far: true when it jumps within them; else its mark, level and slack.
+bool plainHighScan(const std::vector<double>& y, int32_t start, double lambda, int32_t& mark,
+                   double& level, double& slack)
+{
+    level = y[start];
+    slack = -lambda;
+    mark = start;
+    for (int32_t k = start + 1; k < static_cast<int32_t>(y.size()); ++k) {
+        slack = slack + (y[k] - level);
+        if (slack > lambda)
+            return true;
+        if (slack <= -lambda) {
+            mark = k;
+            level = level + (slack + lambda) / (k - start + 1);
+            slack = -lambda;
+        }
+    }
+    return false;
+}
+
 // A rising stretch whose samples are picked one by one so that the plain
-// walk's slack, at each pass, comes within a few ulps of lambda, where the
-// window sums' rounding bound decides; at one such pass the stretch ends
-// (the right end, a drop of 4*lambda, a NaN, or a sample one ulp lower).
-// On an unbroken stretch a jump found a step early or late changes no bit,
-// as the segment it closes is the run's; here it does. Falling is the
-// negation.
+// walk's slack comes within a few ulps of lambda at a pass, where the window
+// sums' rounding bound decides. Each sample goes to the first restart of the
+// chain ahead (the scan from the current restart, then the one from its mark
+// on, and so on, each of which the sample ends) whose slack it can still bring
+// to lambda. With `roundDown` the other samples lie on a grid of a quarter of
+// ulp(lambda), each picked so that that restart's addition rounds down: its
+// slack drifts below the exact sum by up to a hundred ulps. Now and then,
+// past a random restart, the stretch ends at a near tie (the right end, a
+// drop of 4*lambda, a NaN, or a sample one ulp lower): on an unbroken stretch
+// a jump found a step early or late changes no bit, as the segment it closes
+// is the run's, but here it does. Falling is the negation.
 Case nearTieCase(Rng& rng)
 {
-    const int32_t n = 2 + static_cast<int32_t>(rng.below(1500));
+    const int32_t n = 2 + static_cast<int32_t>(rng.below(2000));
+    const bool roundDown = rng.below(2) != 0;
     const int exponent = rng.below(5) == 0 ? static_cast<int>(rng.below(1900)) - 950
                                            : static_cast<int>(rng.below(40)) - 20;
-    const double scale = std::ldexp(1.0, exponent);
-    const double slope = scale * std::pow(10.0, -6 * rng.uniform());
-    const double offset = rng.below(3) == 0 ? 0 : scale * 1000 * (rng.uniform() * 2 - 1);
-    const double reach = 1 + rng.below(2 * n);
-    const double lambda = slope * reach * reach / 4;
-    Case c{std::vector<double>(1, offset), lambda};
+    const double lambda = std::ldexp(1.0 + rng.below(1024) / 1024.0, exponent);
+    const int32_t reach = 8 + static_cast<int32_t>(rng.below(roundDown ? 600 : 2 * n));
+    const double slope = 4 * lambda / (static_cast<double>(reach) * reach);
+    const double grid = std::ldexp(lambda, -54);
+    const double step = roundDown ? std::floor(slope / grid) * grid : slope;
+    Case c{std::vector<double>(
+               1, rng.below(2) ? 0.0 : lambda * (static_cast<int>(rng.below(2000)) - 1000) / 8),
+           lambda};
     std::vector<double>& y = c.y;
-    int32_t start = 0; /* the restart whose scan the next sample extends */
+    int32_t start = 0;
+    const int32_t endAfter = static_cast<int32_t>(rng.below(n / 2 + 1));
     while (static_cast<int32_t>(y.size()) < n) {
-        /* the plain high side's scan from start over the samples so far */
-        double level = y[start], slack = -lambda;
-        int32_t mark = start;
-        bool jumped = false;
-        for (int32_t k = start + 1; k < static_cast<int32_t>(y.size()) && !jumped; ++k) {
-            slack = slack + (y[k] - level);
-            jumped = slack > lambda;
-            if (!jumped && slack <= -lambda) {
-                mark = k;
-                level = level + (slack + lambda) / (k - start + 1);
-                slack = -lambda;
-            }
-        }
-        if (jumped) {
+        int32_t mark;
+        double level, slack;
+        if (plainHighScan(y, start, lambda, mark, level, slack)) {
             start = mark + 1;
             continue;
         }
         const double last = y.back();
-        double next = last + slope * rng.uniform() * 2;
-        const double pass = (lambda - slack) + level; /* slack + (pass - level) is lambda */
-        if (pass >= last && next >= pass) {
-            next = ulpsFrom(pass, static_cast<int64_t>(rng.below(7)) - 3);
-            next = next < last ? last : next;
-            if (rng.below(4) == 0) {
-                y.push_back(next);
+        /* the first restart of the chain ahead that the next sample can tie */
+        bool tie = false;
+        for (int depth = 0; depth < 64 && !tie; ++depth) {
+            tie = level + (lambda - slack) >= last;
+            if (!tie && (mark + 1 >= static_cast<int32_t>(y.size()) ||
+                         plainHighScan(y, mark + 1, lambda, mark, level, slack)))
+                break;
+        }
+        double next = last + step * (roundDown ? 1 : rng.uniform() * 2);
+        if (roundDown && tie) {
+            double lowest = 1;
+            for (int j = 0; j < 8; ++j) {
+                const double v = last + step + grid * j, add = v - level, sum = slack + add;
+                const double rounding = -((slack - (sum - (sum - slack))) + (add - (sum - slack)));
+                if (rounding < lowest) {
+                    lowest = rounding;
+                    next = v;
+                }
+            }
+        }
+        const double pass = level + (lambda - slack); /* slack + (pass - level) is lambda */
+        if (tie && pass - level < 2 * (next - level)) {
+            const double v = ulpsFrom(pass, static_cast<int64_t>(rng.below(7)) - 3);
+            y.push_back(v < last ? last : v);
+            if (start > endAfter && rng.below(8) == 0) {
                 const uint32_t end = rng.below(4);
                 if (end == 1)
                     y.push_back(last - 4 * lambda);
                 else if (end == 2)
                     y.push_back(std::numeric_limits<double>::quiet_NaN());
                 else if (end == 3)
-                    y.push_back(ulpsFrom(next, -1));
+                    y.push_back(ulpsFrom(y.back(), -1));
                 while (end != 0 && static_cast<int32_t>(y.size()) < n && rng.below(2))
-                    y.push_back(y.back() - slope * rng.uniform());
+                    y.push_back(y.back() - step);
                 break;
             }
+            continue;
         }
         y.push_back(next);
     }
