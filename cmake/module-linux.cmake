@@ -1,9 +1,13 @@
 # kespar.mexa64: the module for MATLAB's Linux x86-64 host, built against
-# mex/mex.h and linked against the stand-in host's libraries, of which it keeps
-# only the names. It exports mexFunction alone.
+# mex/mex.h and linked against link-time stubs of the host's libraries
+# (mex/mex.cmake), of which it keeps only the names. It exports mexFunction
+# alone. It carries no run path: the host has its libraries loaded before it
+# loads a module, and so has every program of the tests that loads one.
+kespar_linux_stub_libs(KESPAR_STUB_LIBS)
 add_library(kespar_mexa64 MODULE ${PROJECT_SOURCE_DIR}/gateway/kespar.cpp)
-target_link_libraries(kespar_mexa64 PRIVATE tv1d kespar_mex_api mx mex)
+target_link_libraries(kespar_mexa64 PRIVATE tv1d kespar_mex_api ${KESPAR_STUB_LIBS})
 set_target_properties(kespar_mexa64 PROPERTIES
+  SKIP_BUILD_RPATH ON
   OUTPUT_NAME kespar PREFIX "" SUFFIX ".mexa64"
   CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
   LINK_DEPENDS ${KESPAR_EXPORT_MAP})

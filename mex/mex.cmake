@@ -105,3 +105,36 @@ function(kespar_macos_stubs module)
   target_link_libraries(${module} PRIVATE ${stubs})
   set_target_properties(${module} PROPERTIES KESPAR_DYLIBS "${dylibs}")
 endfunction()
+
+# kespar_linux_stub_libs(<out>)
+#
+# For each host library, a shared library lib<name>.so (libmx.so, libmex.so)
+# that defines its host operations as empty functions, under the host's own
+# library name. A Linux module links against these where the host's libraries
+# are not at hand: it keeps only their names, and every host operation it calls
+# must be in the list. They are never loaded; the host's own libraries are.
+# <out> = their targets, in the order of the list of host operations.
+function(kespar_linux_stub_libs out)
+  set(libraries ${KESPAR_HOST_OPERATIONS})
+  list(TRANSFORM libraries REPLACE ":.*" "")
+  list(REMOVE_DUPLICATES libraries)
+  set(targets "")
+  foreach(library IN LISTS libraries)
+    kespar_host_operations(names ${library})
+    set(definitions "")
+    foreach(name IN LISTS names)
+      string(APPEND definitions "extern \"C\" void ${name}() {}\n")
+    endforeach()
+    set(source ${CMAKE_BINARY_DIR}/mex-stubs/${library}.cpp)
+    file(CONFIGURE OUTPUT ${source}
+         CONTENT "// Link-time stub of ${library}: the names of its host operations.\n${definitions}")
+    set(target kespar_stub_${library})
+    add_library(${target} SHARED ${source})
+    string(REGEX REPLACE "^lib" "" name ${library})
+    set_target_properties(${target} PROPERTIES
+      OUTPUT_NAME ${name} PREFIX "lib"
+      LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/mex-stubs)
+    list(APPEND targets ${target})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()

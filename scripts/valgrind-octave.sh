@@ -94,7 +94,7 @@ under_memcheck() {
 # The calls above, then the project's Octave test file.
 under_memcheck "$dir/calls.log" "run('$dir/calls.m')"
 under_memcheck "$dir/suite.log" \
-    "[n, m] = test ('$PWD/tests/octave/test_kespar.m', 'quiet', stdout); printf ('%d of %d passed\\n', n, m); exit (m == 0 || n != m)"
+    "[n, m] = test ('$PWD/package/octave/test_kespar.m', 'quiet', stdout); printf ('%d of %d passed\\n', n, m); exit (m == 0 || n != m)"
 
 # memcheck's reports, without their pid prefix, are blocks separated by blank
 # lines; pick the errors whose stack passes through the module.

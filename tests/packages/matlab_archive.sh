@@ -111,5 +111,5 @@ octave-cli --norc --no-history --path "$bare" --eval "
     y = kespar ([0 0 10 10 0 0], 6, 1);
     assert (typecast (y, 'uint64'), typecast ([0.5 0.5 9 9 0.5 0.5], 'uint64'));" >/dev/null
 octave-cli --norc --no-history --path "$bare" --eval \
-    "[n, m] = test ('$PWD/tests/octave/test_kespar.m', 'quiet', stdout); exit (m == 0 || n != m)"
+    "[n, m] = test ('$PWD/package/octave/test_kespar.m', 'quiet', stdout); exit (m == 0 || n != m)"
 echo "without modules: kespar names kespar.mex and build_kespar; build_kespar's module passed the Octave tests"

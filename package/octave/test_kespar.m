@@ -4,7 +4,7 @@
 ##
 ## Run with the folder holding kespar.mex on the path:
 ##   octave-cli --norc --no-history --path BUILD/matlab \
-##     --eval "[n, m] = test ('tests/octave/test_kespar.m'); exit (n != m)"
+##     --eval "[n, m] = test ('package/octave/test_kespar.m'); exit (n != m)"
 ## The Octave package installs this file too, and pkg test kespar runs it.
 
 ## Calls kespar with NOUT outputs; returns the first output (or ans) and the
