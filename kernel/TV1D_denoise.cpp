@@ -136,9 +136,9 @@
  *   stretch jumps may give an infinite product, which still tests as beyond
  *   the mean), and ulp(M) and delta stay far above the subnormal spacing, so
  *   a tiny result's rounding is within ulp(M) too. The checked build
- *   (tests/checked_kernel.cpp) replays every skipped stretch, also one that a
+ *   (tests/support/checked_kernel.cpp) replays every skipped stretch, also one that a
  *   jump ends, and counts the replayed steps that break the premise. What
- *   tests the bound is tests/kernel_margin_test.cpp: inputs made to take
+ *   tests the bound is tests/kernel/kernel_margin_test.cpp: inputs made to take
  *   samples just past the running mean, on which this kernel built with a
  *   smaller margin (none, or M*2**-60 a step) changes bits and fails the
  *   tests.

@@ -21,7 +21,7 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install ${BINARY_DIR} --component fil
 file(RENAME ${STAGE}/prefix/${INSTALL_DIR} ${top})
 file(REMOVE_RECURSE ${STAGE}/prefix)
 # Its README names the modules this archive holds.
-include(${CMAKE_CURRENT_LIST_DIR}/../cmake/user-readme.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/modules/user-readme.cmake)
 kespar_user_readme(${top}/README.md ${VERSION} ON ${MODULES})
 foreach(module IN LISTS MODULES)
   file(SIZE ${module} size)

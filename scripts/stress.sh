@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Longer runs of the seeded tests that take a budget; not part of the test
 # command. TRIALS (default 100000) for each of: the skip margin's adversary
-# (tests/margin_adversary.h) against the weak builds and the product (some
+# (tests/support/margin_adversary.h) against the weak builds and the product (some
 # 2 minutes; the test command runs 300), and the near ties of monotone
-# stretches (tests/kernel_monotone_test.cpp) through the product, the checked
+# stretches (tests/kernel/kernel_monotone_test.cpp) through the product, the checked
 # and the counted build against the plain walk (some 75 seconds; the test
 # command runs 3000):
 #   bash scripts/stress.sh [TRIALS]

@@ -59,15 +59,15 @@ echo "SHA256SUMS: verified"
 if readelf -d "$top/kespar.mexa64" | grep -E '\((RUNPATH|RPATH)\)'; then
     exit 1
 fi
-cmake -DMODULE="$top/kespar.mexa64" -P tests/check_elf_module.cmake
-LD_LIBRARY_PATH=build/default/tests/host build/default/tests/gateway_tests "$top/kespar.mexa64"
+cmake -DMODULE="$top/kespar.mexa64" -P tests/modules/check_elf_module.cmake
+LD_LIBRARY_PATH=build/default/testbed/host build/default/tests/gateway_tests "$top/kespar.mexa64"
 echo "kespar.mexa64: exports, needed libraries and gateway table passed"
 
 export WINEPREFIX=$PWD/build/windows/wineprefix
-cmake/wine.sh start
+testbed/wine/wine.sh start
 status=0
-cmake/wine.sh run build/windows/bin/gateway_tests.exe "$top/kespar.mexw64" || status=$?
-cmake/wine.sh stop
+testbed/wine/wine.sh run build/windows/bin/gateway_tests.exe "$top/kespar.mexw64" || status=$?
+testbed/wine/wine.sh stop
 [ "$status" -eq 0 ]
 echo "kespar.mexw64: gateway table passed under Wine"
 

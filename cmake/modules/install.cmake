@@ -1,0 +1,34 @@
+# What a user adds to MATLAB's or Octave's path, as cmake --install puts it in
+# PREFIX/KESPAR_INSTALL_DIR (lib/kespar):
+#   component files     the help text kespar.m, build_kespar.m, kespar_demo.m,
+#                       the user's README.md (naming this build's modules) and
+#                       its picture, the licence, and in src/ what build_kespar
+#                       compiles there
+#   component modules   the modules this build made: kespar.mex (Octave, when
+#                       mkoctfile is found) and kespar.mexa64 on Linux,
+#                       kespar.mexw64 in the Windows build
+# The MATLAB archive is the files component with the modules of several builds
+# (package/matlab-archive.cmake).
+set(KESPAR_INSTALL_DIR lib/kespar CACHE STRING
+    "Folder under the install prefix for the M-files and the modules")
+
+# What the module is compiled from, and the list of its exports.
+set(KESPAR_MODULE_SOURCES ${PROJECT_SOURCE_DIR}/gateway/kespar.cpp
+    ${PROJECT_SOURCE_DIR}/kernel/TV1D_denoise.cpp ${PROJECT_SOURCE_DIR}/kernel/TV1D_denoise.h
+    ${KESPAR_EXPORT_MAP})
+
+set(modules "")
+foreach(module kespar_mex kespar_mexa64 kespar_mexw64)
+  if(TARGET ${module})
+    install(TARGETS ${module} LIBRARY DESTINATION ${KESPAR_INSTALL_DIR} COMPONENT modules)
+    get_target_property(suffix ${module} SUFFIX)
+    list(APPEND modules kespar${suffix})
+  endif()
+endforeach()
+include(cmake/modules/user-readme.cmake)
+kespar_user_readme(${PROJECT_BINARY_DIR}/README.md ${PROJECT_VERSION} OFF ${modules})
+
+install(FILES matlab/kespar.m matlab/build_kespar.m matlab/kespar_demo.m
+              ${PROJECT_BINARY_DIR}/README.md docs/kespar_demo.png LICENSE
+        DESTINATION ${KESPAR_INSTALL_DIR} COMPONENT files)
+install(FILES ${KESPAR_MODULE_SOURCES} DESTINATION ${KESPAR_INSTALL_DIR}/src COMPONENT files)

@@ -1,0 +1,187 @@
+# The cross-built macOS modules, kespar.mexmaci64 and kespar.mexmaci: each is
+# run through the Mach-O runner and inspected as a file, the i386 one also as
+# its compiled objects (see cmake/modules/module-macos.cmake).
+if(NOT CMAKE_CROSSCOMPILING)
+  return()
+endif()
+find_program(KESPAR_LLVM_OBJDUMP llvm-objdump-14 REQUIRED)
+find_program(KESPAR_LLVM_NM llvm-nm-14 REQUIRED)
+
+add_test(NAME macos_x86_64_bundle
+  COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${KESPAR_LLVM_OBJDUMP} -DMODULE=$<TARGET_FILE:kespar_module>
+          "-DDYLIBS=$<TARGET_PROPERTY:kespar_module,KESPAR_DYLIBS>" -DCPU=X86_64 -DMINOS=10.5
+          -DVERSION_COMMAND=LC_VERSION_MIN_MACOSX
+          -DNM=${KESPAR_LLVM_NM} "-DHOST_OPERATIONS=${KESPAR_HOST_OPERATIONS}"
+          -P ${CMAKE_CURRENT_LIST_DIR}/check_macho_bundle.cmake)
+add_test(NAME macos_i386_bundle
+  COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${KESPAR_LLVM_OBJDUMP} -DMODULE=${KESPAR_MEXMACI}
+          "-DDYLIBS=$<TARGET_PROPERTY:kespar_module,KESPAR_DYLIBS>" -DCPU=I386 -DMINOS=10.5
+          -DVERSION_COMMAND=LC_VERSION_MIN_MACOSX
+          -DNM=${KESPAR_LLVM_NM} "-DHOST_OPERATIONS=${KESPAR_HOST_OPERATIONS}"
+          -P ${CMAKE_CURRENT_LIST_DIR}/check_macho_bundle.cmake)
+add_test(NAME macos_i386_objects
+  COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${KESPAR_LLVM_OBJDUMP} -DNM=${KESPAR_LLVM_NM}
+          -DOBJECTS_LIST=${KESPAR_MEXMACI_OBJECTS} "-DHOST_OPERATIONS=${KESPAR_HOST_OPERATIONS}"
+          -P ${CMAKE_CURRENT_LIST_DIR}/check_macho_i386_objects.cmake)
+# The objects of the two test bundles must fail: the gateway without its
+# pointers calls the host directly, and the one that takes the host's
+# addresses in code has them in __IMPORT,__pointers (cmake/modules/module-macos.cmake).
+foreach(fixture "stub;a direct call of _mxIsDouble" "unbound;section __IMPORT,__pointers")
+  list(GET fixture 0 objects)
+  list(GET fixture 1 expect)
+  add_test(NAME macos_i386_${objects}_objects_fail
+    COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${KESPAR_LLVM_OBJDUMP} -DNM=${KESPAR_LLVM_NM}
+            -DOBJECTS_LIST=${CMAKE_BINARY_DIR}/i386/kespar_mexmaci_${objects}.objects
+            "-DHOST_OPERATIONS=${KESPAR_HOST_OPERATIONS}"
+            -P ${CMAKE_CURRENT_LIST_DIR}/check_macho_i386_objects.cmake)
+  set_tests_properties(macos_i386_${objects}_objects_fail PROPERTIES
+    PASS_REGULAR_EXPRESSION "${expect}")
+endforeach()
+
+# The bundle runs here: the Mach-O runner (testbed/macho), built for this machine
+# by a nested build of the project, loads it over the stand-in host and runs
+# the gateway table and the corpus through it.
+kespar_nested_build(macho_runner runner
+  CMAKE_ARGS -DKESPAR_MACHO_RUNNER=ON -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE})
+set(KESPAR_RUNNER ${CMAKE_BINARY_DIR}/runner/testbed/macho/macho_run)
+set(KESPAR_RUNNER_HOST ${CMAKE_BINARY_DIR}/runner/testbed/host)
+# What each required install name binds to: the stand-in host's libraries; the
+# runner itself provides the one symbol of the system library.
+set(KESPAR_RUNNER_LIBS
+  ${KESPAR_MACOS_INSTALL_PREFIX}libmx.dylib=${KESPAR_RUNNER_HOST}/libmx.so
+  ${KESPAR_MACOS_INSTALL_PREFIX}libmex.dylib=${KESPAR_RUNNER_HOST}/libmex.so
+  ${KESPAR_MACOS_INSTALL_PREFIX}libmat.dylib=
+  /usr/lib/libSystem.B.dylib=)
+
+add_test(NAME macos_x86_64_run
+  COMMAND ${KESPAR_RUNNER} $<TARGET_FILE:kespar_module> ${KESPAR_RUNNER_LIBS})
+
+# kespar.mexmaci runs in a 32-bit runner over a 32-bit stand-in host, as a
+# current loader and as the 10.5 loader would load it. The gateway linked
+# without its import pointers (kespar-stubs.mexmaci, cmake/modules/module-macos.cmake)
+# has the old linker's stubs, whose absolute operands have no rebase entries:
+# the runner refuses it.
+kespar_nested_build(macho_runner_i386 runner-i386
+  CMAKE_ARGS -DKESPAR_MACHO_RUNNER=ON -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
+             -DCMAKE_CXX_FLAGS=-m32 -DCMAKE_EXE_LINKER_FLAGS=-m32 -DCMAKE_SHARED_LINKER_FLAGS=-m32)
+set(KESPAR_RUNNER_I386 ${CMAKE_BINARY_DIR}/runner-i386/testbed/macho/macho_run)
+set(KESPAR_I386_STUBS ${CMAKE_BINARY_DIR}/i386/gateway/kespar-stubs.mexmaci)
+set(KESPAR_I386_UNBOUND ${CMAKE_BINARY_DIR}/i386/gateway/kespar-unbound.mexmaci)
+set(KESPAR_RUNNER_I386_LIBS ${KESPAR_RUNNER_LIBS})
+list(TRANSFORM KESPAR_RUNNER_I386_LIBS REPLACE "/runner/" "/runner-i386/")
+add_test(NAME macos_i386_run COMMAND ${KESPAR_RUNNER_I386} ${KESPAR_MEXMACI} ${KESPAR_RUNNER_I386_LIBS})
+add_test(NAME macos_i386_run_10_5
+  COMMAND ${KESPAR_RUNNER_I386} --macos-10.5 ${KESPAR_MEXMACI} ${KESPAR_RUNNER_I386_LIBS})
+add_test(NAME macos_i386_stubs_refused
+  COMMAND ${KESPAR_RUNNER_I386} ${KESPAR_I386_STUBS} ${KESPAR_RUNNER_I386_LIBS})
+set_tests_properties(macos_i386_stubs_refused PROPERTIES
+  PASS_REGULAR_EXPRESSION "refused: .*stub .* jumps through .* which is no symbol pointer")
+
+find_program(KESPAR_LLVM_DWARFDUMP llvm-dwarfdump-14 REQUIRED)
+set(KESPAR_CHECK_UNWIND ${CMAKE_COMMAND} -DOBJDUMP=${KESPAR_LLVM_OBJDUMP}
+    -DDWARFDUMP=${KESPAR_LLVM_DWARFDUMP})
+add_test(NAME macos_x86_64_unwind
+  COMMAND ${KESPAR_CHECK_UNWIND} -DMODULE=$<TARGET_FILE:kespar_module>
+          -P ${CMAKE_CURRENT_LIST_DIR}/check_macho_unwind.cmake)
+add_test(NAME macos_i386_unwind
+  COMMAND ${KESPAR_CHECK_UNWIND} -DMODULE=${KESPAR_MEXMACI}
+          -P ${CMAKE_CURRENT_LIST_DIR}/check_macho_unwind.cmake)
+
+# The bundle as it was linked before, by ld64.lld-14, with stubs and lazy
+# pointers, and without the post-link step: both the unwind check and the
+# runner must find that no frame description covers _mexFunction, and the
+# 10.5 checks must fail on it.
+find_program(KESPAR_LD64_14 ld64.lld-14 REQUIRED)
+kespar_macos_bundle(kespar_lld14 kespar-lld14)
+target_compile_options(kespar_lld14 PRIVATE -fplt)
+target_link_options(kespar_lld14 PRIVATE --ld-path=${KESPAR_LD64_14})
+add_test(NAME macos_lld14_unwind_fails
+  COMMAND ${KESPAR_CHECK_UNWIND} -DMODULE=$<TARGET_FILE:kespar_lld14>
+          -P ${CMAKE_CURRENT_LIST_DIR}/check_macho_unwind.cmake)
+add_test(NAME macos_lld14_run_refused
+  COMMAND ${KESPAR_RUNNER} $<TARGET_FILE:kespar_lld14> ${KESPAR_RUNNER_LIBS})
+set_tests_properties(macos_lld14_unwind_fails PROPERTIES
+  PASS_REGULAR_EXPRESSION "no frame description covers _mexFunction")
+set_tests_properties(macos_lld14_run_refused PROPERTIES
+  PASS_REGULAR_EXPRESSION "refused: .*the unwinder finds no frame for _mexFunction")
+
+# The 10.5 loader's rules (tests/modules/check_macho_10_5.cmake), and the runner
+# loading as that loader does: the shipped bundle passes both, and the one
+# linked as before fails.
+set(KESPAR_CHECK_10_5 ${KESPAR_CHECK_UNWIND} -DNM=${KESPAR_LLVM_NM})
+add_test(NAME macos_x86_64_10_5_rules
+  COMMAND ${KESPAR_CHECK_10_5} -DMODULE=$<TARGET_FILE:kespar_module>
+          "-DHOST_OPERATIONS=${KESPAR_HOST_OPERATIONS}"
+          -DLINKED=$<TARGET_FILE:kespar_module>.linked
+          -P ${CMAKE_CURRENT_LIST_DIR}/check_macho_10_5.cmake)
+add_test(NAME macos_x86_64_run_10_5
+  COMMAND ${KESPAR_RUNNER} --macos-10.5 $<TARGET_FILE:kespar_module> ${KESPAR_RUNNER_LIBS})
+add_test(NAME macos_i386_10_5_rules
+  COMMAND ${KESPAR_CHECK_10_5} -DMODULE=${KESPAR_MEXMACI}
+          "-DHOST_OPERATIONS=${KESPAR_HOST_OPERATIONS}" -DLINKED=${KESPAR_MEXMACI}.linked
+          -P ${CMAKE_CURRENT_LIST_DIR}/check_macho_10_5.cmake)
+# The gateway that takes the host's addresses in code: nothing binds its
+# pointers, so it fails the rules (and its first host call jumps to 0).
+add_test(NAME macos_i386_unbound_10_5_rules_fail
+  COMMAND ${KESPAR_CHECK_10_5} -DMODULE=${KESPAR_I386_UNBOUND}
+          "-DHOST_OPERATIONS=${KESPAR_HOST_OPERATIONS}" -DLINKED=${KESPAR_I386_UNBOUND}.linked
+          -P ${CMAKE_CURRENT_LIST_DIR}/check_macho_10_5.cmake)
+set_tests_properties(macos_i386_unbound_10_5_rules_fail PROPERTIES PASS_REGULAR_EXPRESSION
+  "_mxIsDouble: imported, and bound at load through no non-lazy pointer")
+add_test(NAME macos_i386_unbound_run_fails
+  COMMAND ${KESPAR_RUNNER_I386} ${KESPAR_I386_UNBOUND} ${KESPAR_RUNNER_I386_LIBS})
+set_tests_properties(macos_i386_unbound_run_fails PROPERTIES PASS_REGULAR_EXPRESSION
+  "memory fault at (0x0|\\(nil\\)): a call through an unbound")
+add_test(NAME macos_lld14_10_5_rules_fail
+  COMMAND ${KESPAR_CHECK_10_5} -DMODULE=$<TARGET_FILE:kespar_lld14>
+          "-DHOST_OPERATIONS=${KESPAR_HOST_OPERATIONS}"
+          -P ${CMAKE_CURRENT_LIST_DIR}/check_macho_10_5.cmake)
+add_test(NAME macos_lld14_run_10_5_refused
+  COMMAND ${KESPAR_RUNNER} --macos-10.5 $<TARGET_FILE:kespar_lld14> ${KESPAR_RUNNER_LIBS})
+set_tests_properties(macos_lld14_10_5_rules_fail PROPERTIES PASS_REGULAR_EXPRESSION
+  "load command 0x80000022: marked as required.*dyld_stub_binder: libSystem exports no such symbol.*no frame description covers _mexFunction")
+set_tests_properties(macos_lld14_run_10_5_refused PROPERTIES PASS_REGULAR_EXPRESSION
+  "refused: .*load command 0x80000022 is marked as required and unknown to the 10.5 loader")
+
+# Broken copies, each caught by the runner: two bound functions exchanged in
+# the bind information (the table fails), and in the i386 bundle's indirect
+# symbol table, which the 10.5 loader binds by (the table fails in that mode);
+# a library under another name; and the bundle linked as before, with the
+# post-link step, loaded as 10.5 would.
+set(KESPAR_MUTATE ${CMAKE_BINARY_DIR}/runner/testbed/macho/macho_mutate)
+# macho_fixture(<name> RUNNER x86_64|i386 BUNDLE <file> [OPTIONS <runner option>...]
+#               [POST_LINK] EXPECT <output> MUTATION <mutation>...)
+function(macho_fixture name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "POST_LINK" "RUNNER;BUNDLE;EXPECT" "OPTIONS;MUTATION")
+  set(run ${KESPAR_RUNNER})
+  set(libs ${KESPAR_RUNNER_LIBS})
+  set(suffix .mexmaci64)
+  if(arg_RUNNER STREQUAL "i386")
+    set(run ${KESPAR_RUNNER_I386})
+    set(libs ${KESPAR_RUNNER_I386_LIBS})
+    set(suffix .mexmaci)
+  endif()
+  set(post_link "")
+  if(arg_POST_LINK)
+    set(post_link -DPOST_LINK=${PROJECT_SOURCE_DIR}/cmake/modules/macos-dyld-info.cmake)
+  endif()
+  add_test(NAME macos_fixture_${name}
+    COMMAND ${CMAKE_COMMAND} -DMUTATE=${KESPAR_MUTATE} -DRUNNER=${run} -DMODULE=${arg_BUNDLE}
+            -DFIXTURE=${CMAKE_CURRENT_BINARY_DIR}/${name}${suffix} "-DMUTATION=${arg_MUTATION}"
+            "-DRUNNER_OPTIONS=${arg_OPTIONS}" "-DLIBS=${libs}" "-DEXPECT=${arg_EXPECT}" ${post_link}
+            -P ${PROJECT_SOURCE_DIR}/testbed/macho/check_fixture.cmake)
+endfunction()
+set(KESPAR_VECTOR_REFUSED "FAILED row: raised \"x must be a vector \\(double, non-sparse\\).\"")
+macho_fixture(bind_names_swapped RUNNER x86_64 BUNDLE $<TARGET_FILE:kespar_module>
+  EXPECT ${KESPAR_VECTOR_REFUSED} MUTATION names bind _mxIsDouble _mxIsSparse)
+macho_fixture(wrong_install_name RUNNER x86_64 BUNDLE $<TARGET_FILE:kespar_module>
+  EXPECT "refused: .*loads @rpath/libmx.dylib, which is not among the required install names"
+  MUTATION install-name @loader_path/libmx.dylib @rpath/libmx.dylib)
+macho_fixture(i386_bind_names_swapped RUNNER i386 BUNDLE ${KESPAR_MEXMACI}
+  EXPECT ${KESPAR_VECTOR_REFUSED} MUTATION names bind _mxIsDouble _mxIsSparse)
+macho_fixture(i386_indirect_swapped RUNNER i386 BUNDLE ${KESPAR_MEXMACI}
+  OPTIONS --macos-10.5 EXPECT ${KESPAR_VECTOR_REFUSED}
+  MUTATION indirect _mxIsDouble _mxIsSparse)
+macho_fixture(lld14_as_10_5 RUNNER x86_64 BUNDLE $<TARGET_FILE:kespar_lld14> POST_LINK
+  OPTIONS --macos-10.5 EXPECT "refused: .*/usr/lib/libSystem.B.dylib does not define dyld_stub_binder"
+  MUTATION copy)
