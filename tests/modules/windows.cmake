@@ -17,7 +17,6 @@ add_executable(worst_case_test kernel/worst_case_test.cpp)
 add_executable(kernel_threads_test kernel/kernel_threads_test.cpp)
 foreach(test kernel_tests worst_case_test kernel_threads_test)
   target_link_libraries(${test} PRIVATE kespar_test_support gtest_main)
-  target_compile_options(${test} PRIVATE -ffp-contract=off)
 endforeach()
 
 add_executable(bits_digest modules/bits_digest.cpp)

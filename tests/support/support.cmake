@@ -12,4 +12,3 @@ set(KESPAR_TEST_SUPPORT_SOURCES
 add_library(kespar_test_support STATIC EXCLUDE_FROM_ALL ${KESPAR_TEST_SUPPORT_SOURCES})
 target_include_directories(kespar_test_support PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(kespar_test_support PUBLIC tv1d)
-target_compile_options(kespar_test_support PRIVATE -ffp-contract=off)
