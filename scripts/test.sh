@@ -13,6 +13,15 @@ need_packages octave octave-dev make octave-parallel
 run_preset default
 run_preset sanitize
 
+# Habits: the tree builds without a warning, and its C++ is formatted as
+# .clang-format says (a dry run, which fails on any change it would make).
+echo "== warnings: build with -Wall -Wextra -Werror"
+cmake --preset warnings --fresh >/dev/null
+cmake --build --preset warnings -j "$(nproc)" >/dev/null
+need_packages clang-format git
+echo "== clang-format: check"
+git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
+
 # Plain CMake as a developer first runs it: Unix Makefiles and no build type
 # (which must give Release), in a build folder whose path has a space.
 echo "== plain make: configure, build and test"

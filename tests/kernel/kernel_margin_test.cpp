@@ -208,8 +208,9 @@ TEST(KernelMargin, FixturesBreakWeakMargins)
                 const bool changed = i >= f.first && i <= f.last;
                 EXPECT_EQ(bitsOf(weak[i]), bitsOf(changed ? sign * f.weakValue : want[i]))
                     << "entry " << i;
-                if (changed)
+                if (changed) {
                     EXPECT_EQ(bitsOf(want[i]), bitsOf(sign * f.want)) << "entry " << i;
+                }
             }
         }
     }
