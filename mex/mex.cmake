@@ -39,15 +39,21 @@ function(kespar_host_operations out library)
   set(${out} ${names} PARENT_SCOPE)
 endfunction()
 
+# <out> = the host libraries, in the order of their first host operation.
+function(kespar_host_libraries out)
+  set(libraries ${KESPAR_HOST_OPERATIONS})
+  list(TRANSFORM libraries REPLACE ":.*" "")
+  list(REMOVE_DUPLICATES libraries)
+  set(${out} ${libraries} PARENT_SCOPE)
+endfunction()
+
 # kespar_windows_import_libs(<out>)
 #
 # For each host library, <library>.def listing its host operations and, made
 # from it by dlltool, the import library <library>.def.a for <library>.dll.
 # <out> = the import libraries, to link a module with.
 function(kespar_windows_import_libs out)
-  set(libraries ${KESPAR_HOST_OPERATIONS})
-  list(TRANSFORM libraries REPLACE ":.*" "")
-  list(REMOVE_DUPLICATES libraries)
+  kespar_host_libraries(libraries)
   set(implibs "")
   foreach(library IN LISTS libraries)
     kespar_host_operations(names ${library})
@@ -115,9 +121,7 @@ endfunction()
 # must be in the list. They are never loaded; the host's own libraries are.
 # <out> = their targets, in the order of the list of host operations.
 function(kespar_linux_stub_libs out)
-  set(libraries ${KESPAR_HOST_OPERATIONS})
-  list(TRANSFORM libraries REPLACE ":.*" "")
-  list(REMOVE_DUPLICATES libraries)
+  kespar_host_libraries(libraries)
   set(targets "")
   foreach(library IN LISTS libraries)
     kespar_host_operations(names ${library})
