@@ -191,8 +191,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int32_t written = runs ? width : 0;
     for (int32_t k = 0; k < n; ++k) {
         const uint64_t b1 = bitsOf(output1[k]), b2 = bitsOf(output2[k]);
+        /* The product and its counted build are one source: the same bits.
+         * The plain walk is compiled apart, and which NaN comes out where two
+         * NaNs meet is not fixed, so against it every NaN is one NaN. */
+        const bool nans = output1[k] != output1[k] && output3[k] != output3[k];
         if (k < written)
-            check(b1 == b2 && b1 == bitsOf(output3[k]));
+            check(b1 == b2 && (nans || b1 == bitsOf(output3[k])));
         else
             check(b1 == sentinel1 && b2 == sentinel2);
     }

@@ -3,14 +3,6 @@
 # them too, with no fuzzer. Included by the tests.
 set(KESPAR_FUZZ_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(harnesses kernel gateway)
-# Not the kernel harness in a g++ sanitizer build: there the plain walk of the
-# tests' support gives the seed odd-values's NaNs with the sign bit set
-# (0xfff8...), where the product and its counted build give 0x7ff8..., and the
-# harness compares all three bits. The product's bits are the same as in
-# every other build (the digests); the fuzz preset's clang build agrees.
-if(CMAKE_CXX_FLAGS MATCHES "sanitize" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  list(REMOVE_ITEM harnesses kernel)
-endif()
 foreach(harness IN LISTS harnesses)
   add_executable(${harness}_replay ${KESPAR_FUZZ_DIR}/${harness}_fuzz.cpp
                                    ${KESPAR_FUZZ_DIR}/replay_main.cpp)
