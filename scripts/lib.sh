@@ -1,5 +1,11 @@
 # Shared by the project's scripts: installing what is missing, and building a preset.
 
+# The rows of the table of platforms (cmake/platforms.txt), one a line, its
+# columns separated by tabs: suffix, preset, file, runner, archive, host, tested.
+platform_rows() {
+    sed -e '/^#/d; /^ *$/d; s/ *| */\t/g; s/ *$//' "$(dirname "${BASH_SOURCE[0]}")/../cmake/platforms.txt"
+}
+
 # Runs a command as root: directly when already root, else through sudo.
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

@@ -10,16 +10,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib.sh
 
-# The modules of the MATLAB archive: the preset that builds each, its target
-# and its file in the preset's build folder. The macos preset's nested i386
-# build links kespar.mexmaci.
-modules=(
-    "default kespar_mexa64 gateway/kespar.mexa64"
-    "windows kespar_mexw64 gateway/kespar.mexw64"
-    "macos kespar_module gateway/kespar.mexmaci64"
-    "macos kespar_mexmaci_i386 i386/gateway/kespar.mexmaci"
-    "arm64 kespar_mexmaca64 mexmaca64/gateway/kespar.mexmaca64"
-)
+# The modules of the MATLAB archive, from the table of platforms: the preset
+# that builds each, its target kespar_<suffix> and its file in the preset's
+# build folder.
+modules=()
+while IFS=$'\t' read -r suffix preset file runner archive _; do
+    [ "$archive" = yes ] && modules+=("$preset kespar_$suffix $file")
+done < <(platform_rows)
 
 need_packages cmake ninja-build g++ libgtest-dev \
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest clang-14 lld-13 lld-14 lld-15 llvm-14 \

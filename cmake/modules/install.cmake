@@ -4,9 +4,11 @@
 #                       the user's README.md (naming this build's modules) and
 #                       its picture, the licence, and in src/ what build_kespar
 #                       compiles there
-#   component modules   the modules this build made: kespar.mex (Octave, when
+#   component modules   the modules this build made, of the platforms in
+#                       cmake/platforms.txt: kespar.mex (Octave, when
 #                       mkoctfile is found) and kespar.mexa64 on Linux,
-#                       kespar.mexw64 in the Windows build
+#                       kespar.mexw64 in the Windows build, the macOS bundle
+#                       of a macOS build (not those of its nested builds)
 # The MATLAB archive is the files component with the modules of several builds
 # (package/matlab-archive.cmake).
 set(KESPAR_INSTALL_DIR lib/kespar CACHE STRING
@@ -18,11 +20,13 @@ set(KESPAR_MODULE_SOURCES ${PROJECT_SOURCE_DIR}/gateway/kespar.cpp
     ${KESPAR_EXPORT_MAP})
 
 set(modules "")
-foreach(module kespar_mex kespar_mexa64 kespar_mexw64)
-  if(TARGET ${module})
-    install(TARGETS ${module} LIBRARY DESTINATION ${KESPAR_INSTALL_DIR} COMPONENT modules)
-    get_target_property(suffix ${module} SUFFIX)
-    list(APPEND modules kespar${suffix})
+foreach(suffix IN LISTS KESPAR_PLATFORMS)
+  if(TARGET kespar_${suffix})
+    get_target_property(type kespar_${suffix} TYPE)
+    if(type STREQUAL "MODULE_LIBRARY")
+      install(TARGETS kespar_${suffix} LIBRARY DESTINATION ${KESPAR_INSTALL_DIR} COMPONENT modules)
+      list(APPEND modules kespar.${suffix})
+    endif()
   endif()
 endforeach()
 include(cmake/modules/user-readme.cmake)

@@ -4,13 +4,10 @@
 # alone. It carries no run path: the host has its libraries loaded before it
 # loads a module, and so has every program of the tests that loads one.
 kespar_linux_stub_libs(KESPAR_STUB_LIBS)
-add_library(kespar_mexa64 MODULE ${PROJECT_SOURCE_DIR}/gateway/kespar.cpp)
-target_link_libraries(kespar_mexa64 PRIVATE tv1d kespar_mex_api ${KESPAR_STUB_LIBS})
+kespar_add_module(mexa64 SOURCES ${PROJECT_SOURCE_DIR}/gateway/kespar.cpp
+                  LIBRARIES tv1d kespar_mex_api ${KESPAR_STUB_LIBS} HIDDEN)
 set_target_properties(kespar_mexa64 PROPERTIES
-  SKIP_BUILD_RPATH ON
-  OUTPUT_NAME kespar PREFIX "" SUFFIX ".mexa64"
-  CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
-  LINK_DEPENDS ${KESPAR_EXPORT_MAP})
+  SKIP_BUILD_RPATH ON LINK_DEPENDS ${KESPAR_EXPORT_MAP})
 # The product needs nothing of libstdc++: --as-needed keeps it off the list of
 # needed libraries, and --no-undefined makes every host symbol resolve here.
 target_link_options(kespar_mexa64 PRIVATE

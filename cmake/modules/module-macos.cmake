@@ -28,17 +28,17 @@ else()
   set(KESPAR_MACOS_ARCH ${CMAKE_SYSTEM_PROCESSOR})
 endif()
 if(KESPAR_MACOS_ARCH STREQUAL "arm64")
-  set(KESPAR_MEX_SUFFIX .mexmaca64 CACHE INTERNAL "")
+  set(KESPAR_MEX_SUFFIX mexmaca64 CACHE INTERNAL "")
   set(KESPAR_MATLAB_ARCH maca64)
   set(KESPAR_MACOS_HOST_LIBS libmx libmex CACHE INTERNAL "")
   set(KESPAR_MACOS_INSTALL_PREFIX @rpath/ CACHE INTERNAL "")
   set(KESPAR_MACOS_MIN 11.0 CACHE INTERNAL "")
 else()
   if(KESPAR_MACOS_ARCH STREQUAL "i386")
-    set(KESPAR_MEX_SUFFIX .mexmaci CACHE INTERNAL "")
+    set(KESPAR_MEX_SUFFIX mexmaci CACHE INTERNAL "")
     set(KESPAR_MATLAB_ARCH maci)
   else()
-    set(KESPAR_MEX_SUFFIX .mexmaci64 CACHE INTERNAL "")
+    set(KESPAR_MEX_SUFFIX mexmaci64 CACHE INTERNAL "")
     set(KESPAR_MATLAB_ARCH maci64)
   endif()
   set(KESPAR_MACOS_HOST_LIBS libmx libmex libmat CACHE INTERNAL "")
@@ -82,11 +82,10 @@ if(CMAKE_CROSSCOMPILING AND KESPAR_MACOS_ARCH STREQUAL "i386")
   # exporting _mexFunction alone, linked against the stubs of the host's
   # libraries; with POST_LINK, made loadable by 10.5 as kespar.mexmaci64 is.
   function(kespar_mexmaci_bundle target name objects)
-    add_library(${target} MODULE $<TARGET_OBJECTS:${objects}>)
-    target_link_libraries(${target} PRIVATE tv1d)
+    kespar_add_module(mexmaci TARGET ${target} NAME ${name}
+                      SOURCES $<TARGET_OBJECTS:${objects}> LIBRARIES tv1d)
     set_target_properties(${target} PROPERTIES
-      OUTPUT_NAME ${name} PREFIX "" SUFFIX ${KESPAR_MEX_SUFFIX} LINKER_LANGUAGE CXX
-      LINK_DEPENDS ${KESPAR_EXPORT_LIST})
+      LINKER_LANGUAGE CXX LINK_DEPENDS ${KESPAR_EXPORT_LIST})
     target_link_options(${target} PRIVATE --ld-path=${KESPAR_LD64_DARWINOLD}
                         LINKER:-exported_symbols_list,${KESPAR_EXPORT_LIST} LINKER:-sdk_version,10.5)
     kespar_macos_stubs(${target} TARGET i386-macos
@@ -100,7 +99,7 @@ if(CMAKE_CROSSCOMPILING AND KESPAR_MACOS_ARCH STREQUAL "i386")
   # enclosing build; the kernel's is tv1d's.
   kespar_mexmaci_objects(kespar_mexmaci_objects ${PROJECT_SOURCE_DIR}/gateway/kespar.cpp
                          KESPAR_IMPORT_POINTERS)
-  kespar_mexmaci_bundle(kespar_module kespar kespar_mexmaci_objects POST_LINK)
+  kespar_mexmaci_bundle(kespar_mexmaci kespar kespar_mexmaci_objects POST_LINK)
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/kespar_mexmaci.objects
        CONTENT "$<TARGET_OBJECTS:kespar_mexmaci_objects>;$<TARGET_OBJECTS:tv1d>\n")
 
@@ -133,12 +132,9 @@ endif()
 # a load command (no -dead_strip_dylibs), so libmat stays though nothing in it
 # is called.
 function(kespar_macos_bundle target name)
-  add_library(${target} MODULE ${PROJECT_SOURCE_DIR}/gateway/kespar.cpp)
-  target_link_libraries(${target} PRIVATE tv1d kespar_mex_api)
-  set_target_properties(${target} PROPERTIES
-    OUTPUT_NAME ${name} PREFIX "" SUFFIX ${KESPAR_MEX_SUFFIX}
-    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
-    LINK_DEPENDS ${KESPAR_EXPORT_LIST})
+  kespar_add_module(${KESPAR_MEX_SUFFIX} TARGET ${target} NAME ${name} SOURCES ${PROJECT_SOURCE_DIR}/gateway/kespar.cpp
+                    LIBRARIES tv1d kespar_mex_api HIDDEN)
+  set_target_properties(${target} PROPERTIES LINK_DEPENDS ${KESPAR_EXPORT_LIST})
   target_link_options(${target} PRIVATE LINKER:-exported_symbols_list,${KESPAR_EXPORT_LIST})
   if(CMAKE_CROSSCOMPILING)
     kespar_macos_stubs(${target} TARGET ${KESPAR_MACOS_ARCH}-macos
@@ -148,7 +144,8 @@ function(kespar_macos_bundle target name)
   endif()
 endfunction()
 
-kespar_macos_bundle(kespar_module kespar)
+set(module kespar_${KESPAR_MEX_SUFFIX})
+kespar_macos_bundle(${module} kespar)
 
 if(CMAKE_CROSSCOMPILING)
   if(KESPAR_MACOS_ARCH STREQUAL "arm64")
@@ -164,9 +161,9 @@ if(CMAKE_CROSSCOMPILING)
   # and no lazy pointers, and nothing to rebase: what the 10.5 loader reads,
   # the indirect symbol table's non-lazy pointers by two-level ordinal, binds
   # every host function.
-  kespar_macos_post_link(kespar_module)
+  kespar_macos_post_link(${module})
 
-  kespar_nested_build(kespar_mexmaci_i386 i386
+  kespar_nested_build(kespar_mexmaci i386
     CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/toolchains/macos-i386.cmake
                -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE} -DKESPAR_TESTS=OFF
                -DKESPAR_MACOS_TEST_BUNDLES=${KESPAR_TESTS})
@@ -180,7 +177,7 @@ else()
     string(REGEX REPLACE "^lib" "" lib ${library})
     find_library(KESPAR_LIB${lib} ${lib} PATHS ${MATLAB_ROOT}/bin/${KESPAR_MATLAB_ARCH}
                  NO_DEFAULT_PATH REQUIRED)
-    target_link_libraries(kespar_module PRIVATE ${KESPAR_LIB${lib}})
+    target_link_libraries(${module} PRIVATE ${KESPAR_LIB${lib}})
     # The library's install name (otool -D prints the file, then the name).
     execute_process(COMMAND otool -D ${KESPAR_LIB${lib}} OUTPUT_VARIABLE id
                     COMMAND_ERROR_IS_FATAL ANY)
@@ -192,8 +189,8 @@ else()
                           "${KESPAR_MACOS_INSTALL_PREFIX}${library}.dylib: a rewrite after the "
                           "link would break the bundle's signature")
     endif()
-    add_custom_command(TARGET kespar_module POST_BUILD
+    add_custom_command(TARGET ${module} POST_BUILD
       COMMAND install_name_tool -change ${id} ${KESPAR_MACOS_INSTALL_PREFIX}${library}.dylib
-              $<TARGET_FILE:kespar_module>)
+              $<TARGET_FILE:${module}>)
   endforeach()
 endif()

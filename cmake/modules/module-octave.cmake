@@ -10,14 +10,12 @@ if(KESPAR_MKOCTFILE)
   set(KESPAR_OCTAVE_DIR ${PROJECT_BINARY_DIR}/matlab)
   configure_file(${PROJECT_SOURCE_DIR}/matlab/kespar.m ${KESPAR_OCTAVE_DIR}/kespar.m COPYONLY)
 
-  add_library(kespar_mex MODULE ${PROJECT_SOURCE_DIR}/gateway/kespar.cpp)
+  kespar_add_module(mex SOURCES ${PROJECT_SOURCE_DIR}/gateway/kespar.cpp LIBRARIES tv1d)
   target_include_directories(kespar_mex PRIVATE ${KESPAR_OCTINCLUDEDIR})
-  target_link_libraries(kespar_mex PRIVATE tv1d)
   # -fPIC, as mkoctfile compiles, comes with POSITION_INDEPENDENT_CODE. Octave's
   # mex.h gives mexFunction no visibility, so the version script alone decides
   # the exports.
   set_target_properties(kespar_mex PROPERTIES
-    OUTPUT_NAME kespar PREFIX "" SUFFIX ".mex"
     LIBRARY_OUTPUT_DIRECTORY ${KESPAR_OCTAVE_DIR}
     LINK_DEPENDS ${KESPAR_EXPORT_MAP})
   target_link_options(kespar_mex PRIVATE

@@ -6,13 +6,11 @@
 kespar_windows_import_libs(KESPAR_IMPORT_LIBS)
 add_custom_target(kespar_import_libs DEPENDS ${KESPAR_IMPORT_LIBS})
 
-add_library(kespar_mexw64 MODULE ${PROJECT_SOURCE_DIR}/gateway/kespar.cpp)
-add_dependencies(kespar_mexw64 kespar_import_libs)
 # The stand-in's libraries are not linked here.
-target_link_libraries(kespar_mexw64 PRIVATE tv1d kespar_mex_api ${KESPAR_IMPORT_LIBS})
-set_target_properties(kespar_mexw64 PROPERTIES
-  OUTPUT_NAME kespar PREFIX "" SUFFIX ".mexw64"
-  LINK_DEPENDS "${KESPAR_IMPORT_LIBS}")
+kespar_add_module(mexw64 SOURCES ${PROJECT_SOURCE_DIR}/gateway/kespar.cpp
+                  LIBRARIES tv1d kespar_mex_api ${KESPAR_IMPORT_LIBS})
+add_dependencies(kespar_mexw64 kespar_import_libs)
+set_target_properties(kespar_mexw64 PROPERTIES LINK_DEPENDS "${KESPAR_IMPORT_LIBS}")
 # mexFunction is exported by its declaration in mex.h; nothing is exported
 # automatically, neither of the module's own code nor of the static run-time.
 target_link_options(kespar_mexw64 PRIVATE -Wl,--exclude-all-symbols -Wl,--no-undefined)

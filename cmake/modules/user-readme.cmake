@@ -3,23 +3,21 @@
 # folder holds, so that it names only what is there:
 #   kespar_user_readme(OUTPUT VERSION CHECKSUMS MODULE...)
 # CHECKSUMS is ON where the folder holds SHA256SUMS.
+# The host of each module is the table's (cmake/platforms.txt).
 set(KESPAR_USER_README_IN ${CMAKE_CURRENT_LIST_DIR}/../../matlab/README.md.in)
+include(${CMAKE_CURRENT_LIST_DIR}/platforms.cmake)
 
 function(kespar_user_readme output version checksums)
-  set(host_mex "GNU Octave, the version and platform it was built for")
-  set(host_mexa64 "MATLAB, Linux x86-64")
-  set(host_mexw64 "MATLAB, Windows x86-64")
-  set(host_mexmaci64 "MATLAB, macOS x86-64 (Intel)")
-  set(host_mexmaci "MATLAB, macOS i386 (32-bit Intel)")
-  set(host_mexmaca64 "MATLAB, macOS arm64 (Apple silicon)")
   set(KESPAR_MODULE_ROWS "")
   foreach(module IN LISTS ARGN)
     get_filename_component(name ${module} NAME)
     string(REGEX REPLACE "^[^.]*\\." "" suffix ${name})
-    if(NOT DEFINED host_${suffix})
+    # list(FIND), not IN_LIST: this also runs in script mode, under old policies.
+    list(FIND KESPAR_PLATFORMS "${suffix}" row)
+    if(row LESS 0)
       message(FATAL_ERROR "no host is known for the module ${name}")
     endif()
-    string(APPEND KESPAR_MODULE_ROWS "| `${name}` | ${host_${suffix}} |\n")
+    string(APPEND KESPAR_MODULE_ROWS "| `${name}` | ${KESPAR_PLATFORM_${suffix}_HOST} |\n")
   endforeach()
   if(checksums)
     set(KESPAR_CHECKSUMS "`LICENSE`, and `SHA256SUMS`, the checksums of the other files \

@@ -8,14 +8,14 @@ find_program(KESPAR_LLVM_OBJDUMP llvm-objdump-14 REQUIRED)
 find_program(KESPAR_LLVM_NM llvm-nm-14 REQUIRED)
 
 add_test(NAME macos_x86_64_bundle
-  COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${KESPAR_LLVM_OBJDUMP} -DMODULE=$<TARGET_FILE:kespar_module>
-          "-DDYLIBS=$<TARGET_PROPERTY:kespar_module,KESPAR_DYLIBS>" -DCPU=X86_64 -DMINOS=10.5
+  COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${KESPAR_LLVM_OBJDUMP} -DMODULE=$<TARGET_FILE:kespar_mexmaci64>
+          "-DDYLIBS=$<TARGET_PROPERTY:kespar_mexmaci64,KESPAR_DYLIBS>" -DCPU=X86_64 -DMINOS=10.5
           -DVERSION_COMMAND=LC_VERSION_MIN_MACOSX
           -DNM=${KESPAR_LLVM_NM} "-DHOST_OPERATIONS=${KESPAR_HOST_OPERATIONS}"
           -P ${CMAKE_CURRENT_LIST_DIR}/check_macho_bundle.cmake)
 add_test(NAME macos_i386_bundle
   COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${KESPAR_LLVM_OBJDUMP} -DMODULE=${KESPAR_MEXMACI}
-          "-DDYLIBS=$<TARGET_PROPERTY:kespar_module,KESPAR_DYLIBS>" -DCPU=I386 -DMINOS=10.5
+          "-DDYLIBS=$<TARGET_PROPERTY:kespar_mexmaci64,KESPAR_DYLIBS>" -DCPU=I386 -DMINOS=10.5
           -DVERSION_COMMAND=LC_VERSION_MIN_MACOSX
           -DNM=${KESPAR_LLVM_NM} "-DHOST_OPERATIONS=${KESPAR_HOST_OPERATIONS}"
           -P ${CMAKE_CURRENT_LIST_DIR}/check_macho_bundle.cmake)
@@ -54,7 +54,7 @@ set(KESPAR_RUNNER_LIBS
   /usr/lib/libSystem.B.dylib=)
 
 add_test(NAME macos_x86_64_run
-  COMMAND ${KESPAR_RUNNER} $<TARGET_FILE:kespar_module> ${KESPAR_RUNNER_LIBS})
+  COMMAND ${KESPAR_RUNNER} $<TARGET_FILE:kespar_mexmaci64> ${KESPAR_RUNNER_LIBS})
 
 # kespar.mexmaci runs in a 32-bit runner over a 32-bit stand-in host, as a
 # current loader and as the 10.5 loader would load it. The gateway linked
@@ -81,7 +81,7 @@ find_program(KESPAR_LLVM_DWARFDUMP llvm-dwarfdump-14 REQUIRED)
 set(KESPAR_CHECK_UNWIND ${CMAKE_COMMAND} -DOBJDUMP=${KESPAR_LLVM_OBJDUMP}
     -DDWARFDUMP=${KESPAR_LLVM_DWARFDUMP})
 add_test(NAME macos_x86_64_unwind
-  COMMAND ${KESPAR_CHECK_UNWIND} -DMODULE=$<TARGET_FILE:kespar_module>
+  COMMAND ${KESPAR_CHECK_UNWIND} -DMODULE=$<TARGET_FILE:kespar_mexmaci64>
           -P ${CMAKE_CURRENT_LIST_DIR}/check_macho_unwind.cmake)
 add_test(NAME macos_i386_unwind
   COMMAND ${KESPAR_CHECK_UNWIND} -DMODULE=${KESPAR_MEXMACI}
@@ -110,12 +110,12 @@ set_tests_properties(macos_lld14_run_refused PROPERTIES
 # linked as before fails.
 set(KESPAR_CHECK_10_5 ${KESPAR_CHECK_UNWIND} -DNM=${KESPAR_LLVM_NM})
 add_test(NAME macos_x86_64_10_5_rules
-  COMMAND ${KESPAR_CHECK_10_5} -DMODULE=$<TARGET_FILE:kespar_module>
+  COMMAND ${KESPAR_CHECK_10_5} -DMODULE=$<TARGET_FILE:kespar_mexmaci64>
           "-DHOST_OPERATIONS=${KESPAR_HOST_OPERATIONS}"
-          -DLINKED=$<TARGET_FILE:kespar_module>.linked
+          -DLINKED=$<TARGET_FILE:kespar_mexmaci64>.linked
           -P ${CMAKE_CURRENT_LIST_DIR}/check_macho_10_5.cmake)
 add_test(NAME macos_x86_64_run_10_5
-  COMMAND ${KESPAR_RUNNER} --macos-10.5 $<TARGET_FILE:kespar_module> ${KESPAR_RUNNER_LIBS})
+  COMMAND ${KESPAR_RUNNER} --macos-10.5 $<TARGET_FILE:kespar_mexmaci64> ${KESPAR_RUNNER_LIBS})
 add_test(NAME macos_i386_10_5_rules
   COMMAND ${KESPAR_CHECK_10_5} -DMODULE=${KESPAR_MEXMACI}
           "-DHOST_OPERATIONS=${KESPAR_HOST_OPERATIONS}" -DLINKED=${KESPAR_MEXMACI}.linked
@@ -172,9 +172,9 @@ function(macho_fixture name)
             -P ${PROJECT_SOURCE_DIR}/testbed/macho/check_fixture.cmake)
 endfunction()
 set(KESPAR_VECTOR_REFUSED "FAILED row: raised \"x must be a vector \\(double, non-sparse\\).\"")
-macho_fixture(bind_names_swapped RUNNER x86_64 BUNDLE $<TARGET_FILE:kespar_module>
+macho_fixture(bind_names_swapped RUNNER x86_64 BUNDLE $<TARGET_FILE:kespar_mexmaci64>
   EXPECT ${KESPAR_VECTOR_REFUSED} MUTATION names bind _mxIsDouble _mxIsSparse)
-macho_fixture(wrong_install_name RUNNER x86_64 BUNDLE $<TARGET_FILE:kespar_module>
+macho_fixture(wrong_install_name RUNNER x86_64 BUNDLE $<TARGET_FILE:kespar_mexmaci64>
   EXPECT "refused: .*loads @rpath/libmx.dylib, which is not among the required install names"
   MUTATION install-name @loader_path/libmx.dylib @rpath/libmx.dylib)
 macho_fixture(i386_bind_names_swapped RUNNER i386 BUNDLE ${KESPAR_MEXMACI}

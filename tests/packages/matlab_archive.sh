@@ -13,6 +13,7 @@
 #                                            presets)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+. scripts/lib.sh
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/default/CMakeCache.txt)
 zip=build/default/packages/kespar-$version-matlab.zip
@@ -21,23 +22,12 @@ trap 'rm -rf "$work"' EXIT
 unzip -q "$zip" -d "$work"
 top=$work/kespar
 
-# Every file, in one folder kespar/.
-expected="kespar/LICENSE
-kespar/README.md
-kespar/SHA256SUMS
-kespar/build_kespar.m
-kespar/kespar.m
-kespar/kespar.mexa64
-kespar/kespar.mexmaca64
-kespar/kespar.mexmaci
-kespar/kespar.mexmaci64
-kespar/kespar.mexw64
-kespar/kespar_demo.m
-kespar/kespar_demo.png
-kespar/src/TV1D_denoise.cpp
-kespar/src/TV1D_denoise.h
-kespar/src/kespar.cpp
-kespar/src/mexFunction.map"
+# Every file, in one folder kespar/: a module for each platform of the table
+# that the archive ships, beside the files of every archive.
+expected=$( (printf 'kespar/%s\n' LICENSE README.md SHA256SUMS build_kespar.m kespar.m \
+    kespar_demo.m kespar_demo.png src/TV1D_denoise.cpp src/TV1D_denoise.h src/kespar.cpp \
+    src/mexFunction.map
+    platform_rows | awk -F'\t' '$5 == "yes" { print "kespar/kespar." $1 }') | LC_ALL=C sort)
 listed=$(unzip -Z1 "$zip" | grep -v '/$' | LC_ALL=C sort)
 if [ "$listed" != "$expected" ]; then
     echo "$zip holds:"
@@ -72,13 +62,13 @@ testbed/wine/wine.sh stop
 echo "kespar.mexw64: gateway table passed under Wine"
 
 # No Mach-O module loads here natively: the archive's must be the bundles that
-# the macos and arm64 presets' tests run and inspect.
-cmp "$top/kespar.mexmaci64" build/macos/gateway/kespar.mexmaci64
-echo "kespar.mexmaci64: the macos preset's checked bundle"
-cmp "$top/kespar.mexmaci" build/macos/i386/gateway/kespar.mexmaci
-echo "kespar.mexmaci: the macos preset's checked i386 bundle"
-cmp "$top/kespar.mexmaca64" build/arm64/mexmaca64/gateway/kespar.mexmaca64
-echo "kespar.mexmaca64: the arm64 preset's checked and signed bundle"
+# their presets' tests run through the Mach-O runner and inspect.
+while IFS=$'\t' read -r suffix preset file runner archive _; do
+    if [ "$archive" = yes ] && [ "$runner" = macho ]; then
+        cmp "$top/kespar.$suffix" "build/$preset/$file"
+        echo "kespar.$suffix: the $preset preset's checked bundle"
+    fi
+done < <(platform_rows)
 
 # The README's links and the file and folder names it quotes are all in the
 # archive.
