@@ -7,18 +7,18 @@ endif()
 find_program(KESPAR_LLVM_OBJDUMP llvm-objdump-14 REQUIRED)
 find_program(KESPAR_LLVM_NM llvm-nm-14 REQUIRED)
 
-add_test(NAME macos_x86_64_bundle
-  COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${KESPAR_LLVM_OBJDUMP} -DMODULE=$<TARGET_FILE:kespar_mexmaci64>
-          "-DDYLIBS=$<TARGET_PROPERTY:kespar_mexmaci64,KESPAR_DYLIBS>" -DCPU=X86_64 -DMINOS=10.5
-          -DVERSION_COMMAND=LC_VERSION_MIN_MACOSX
-          -DNM=${KESPAR_LLVM_NM} "-DHOST_OPERATIONS=${KESPAR_HOST_OPERATIONS}"
-          -P ${CMAKE_CURRENT_LIST_DIR}/check_macho_bundle.cmake)
-add_test(NAME macos_i386_bundle
-  COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${KESPAR_LLVM_OBJDUMP} -DMODULE=${KESPAR_MEXMACI}
-          "-DDYLIBS=$<TARGET_PROPERTY:kespar_mexmaci64,KESPAR_DYLIBS>" -DCPU=I386 -DMINOS=10.5
-          -DVERSION_COMMAND=LC_VERSION_MIN_MACOSX
-          -DNM=${KESPAR_LLVM_NM} "-DHOST_OPERATIONS=${KESPAR_HOST_OPERATIONS}"
-          -P ${CMAKE_CURRENT_LIST_DIR}/check_macho_bundle.cmake)
+# Both bundles held to the same table checks; only the CPU differs.
+foreach(bundle "x86_64;X86_64;$<TARGET_FILE:kespar_mexmaci64>" "i386;I386;${KESPAR_MEXMACI}")
+  list(GET bundle 0 arch)
+  list(GET bundle 1 cpu)
+  list(GET bundle 2 module)
+  add_test(NAME macos_${arch}_bundle
+    COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${KESPAR_LLVM_OBJDUMP} -DMODULE=${module}
+            "-DDYLIBS=$<TARGET_PROPERTY:kespar_mexmaci64,KESPAR_DYLIBS>" -DCPU=${cpu} -DMINOS=10.5
+            -DVERSION_COMMAND=LC_VERSION_MIN_MACOSX
+            -DNM=${KESPAR_LLVM_NM} "-DHOST_OPERATIONS=${KESPAR_HOST_OPERATIONS}"
+            -P ${CMAKE_CURRENT_LIST_DIR}/check_macho_bundle.cmake)
+endforeach()
 add_test(NAME macos_i386_objects
   COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${KESPAR_LLVM_OBJDUMP} -DNM=${KESPAR_LLVM_NM}
           -DOBJECTS_LIST=${KESPAR_MEXMACI_OBJECTS} "-DHOST_OPERATIONS=${KESPAR_HOST_OPERATIONS}"
