@@ -18,7 +18,7 @@ while IFS=$'\t' read -r suffix preset file runner archive _; do
     [ "$archive" = yes ] && modules+=("$preset kespar_$suffix $file")
 done < <(platform_rows)
 
-need_packages cmake ninja-build g++ libgtest-dev \
+need_packages cmake ninja-build g++ libgtest-dev python3 \
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest clang-14 lld-13 lld-14 lld-15 llvm-14 \
     qemu-user libc6-dev-arm64-cross libstdc++-12-dev-arm64-cross
 

@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib.sh
 
-need_packages cmake ninja-build g++ libgtest-dev libbenchmark-dev libgmp-dev
+need_packages cmake ninja-build g++ libgtest-dev libbenchmark-dev libgmp-dev python3
 # GNU Octave: the Octave build of the module and its tests in Octave itself;
 # make builds the Octave package when pkg install installs it; the package
 # parallel spreads signals over processes in kespar's own tests.

@@ -1,5 +1,5 @@
-# Reading a Mach-O file's load commands in CMake (for the post-link step and
-# the checks of the macOS bundles).
+# Reading a Mach-O file's load commands in CMake, for the post-link step
+# (macos-dyld-info.cmake).
 
 # <out> = the little-endian 32-bit word at byte offset <at> of the hex dump <hex>.
 function(macho_word out hex at)

@@ -4,7 +4,7 @@
 # else. The loaders of 10.6 and later read both commands alike; the loader of
 # 10.5 does not know either and refuses only the one marked required. The
 # file as linked is kept as MODULE.linked, for the check that only that bit
-# changed (tests/modules/check_macho_10_5.cmake).
+# changed (the 10.5 rules, tests/modules/inspectors/check.py).
 cmake_minimum_required(VERSION 3.25)
 
 include(${CMAKE_CURRENT_LIST_DIR}/macho-commands.cmake)

@@ -14,6 +14,9 @@
 //                                            (NEW no longer than OLD)
 //   macho_mutate IN OUT unwind-none          every common encoding of
 //                                            __unwind_info set to 0 (none)
+//   macho_mutate IN OUT x18                  the first instruction of an arm64
+//                                            bundle's __text made mov x18, x0
+//                                            (for the file check; it is not run)
 //   macho_mutate IN OUT copy                 nothing changed
 //
 // Each edit keeps every size and offset of the file, so that nothing else
@@ -198,13 +201,19 @@ void unwindNone()
     std::memset(file.data() + common, 0, 4 * count);
 }
 
+void writeX18()
+{
+    const uint32_t movX18 = 0xaa0003f2; // orr x18, xzr, x0
+    std::memcpy(file.data() + sectionOffset("__TEXT", "__text"), &movX18, 4);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 4)
         fail("usage: macho_mutate IN OUT names bind|lazy-bind A B | indirect A B | drop-rebase | "
-             "install-name OLD NEW | unwind-none | copy");
+             "install-name OLD NEW | unwind-none | x18 | copy");
     std::ifstream in(argv[1], std::ios::binary);
     file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     const std::string what = argv[3];
@@ -220,6 +229,8 @@ int main(int argc, char** argv)
         installName(argv[4], argv[5]);
     else if (what == "unwind-none" && argc == 4)
         unwindNone();
+    else if (what == "x18" && argc == 4)
+        writeX18();
     else
         fail("unknown mutation " + what);
     std::ofstream out(argv[2], std::ios::binary);

@@ -2,20 +2,12 @@
 # there unless told not to, which changes the bits. The kernel as built has no
 # fused instruction; the same source compiled with contraction allowed has
 # some, so the check can fail and the flag is what keeps the bits.
-find_program(KESPAR_LLVM_OBJDUMP llvm-objdump-14 REQUIRED)
-find_program(KESPAR_LLVM_NM llvm-nm-14 REQUIRED)
 add_library(tv1d_contracted OBJECT ${PROJECT_SOURCE_DIR}/kernel/TV1D_denoise.cpp)
 target_include_directories(tv1d_contracted PRIVATE ${PROJECT_SOURCE_DIR}/kernel)
 target_compile_options(tv1d_contracted PRIVATE -ffp-contract=fast)
 
-add_test(NAME kernel_unfused
-  COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${KESPAR_LLVM_OBJDUMP} -DFUSED=OFF
-          "-DFILES=$<TARGET_OBJECTS:tv1d>;$<TARGET_FILE:kespar_mexa64>"
-          -P ${CMAKE_CURRENT_LIST_DIR}/check_fused.cmake)
-add_test(NAME kernel_contracted_fuses
-  COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${KESPAR_LLVM_OBJDUMP} -DFUSED=ON
-          "-DFILES=$<TARGET_OBJECTS:tv1d_contracted>"
-          -P ${CMAKE_CURRENT_LIST_DIR}/check_fused.cmake)
+kespar_file_check(kernel_unfused fused $<TARGET_OBJECTS:tv1d> $<TARGET_FILE:kespar_mexa64>)
+kespar_file_check(kernel_contracted_fuses fused --fused $<TARGET_OBJECTS:tv1d_contracted>)
 
 if(NOT KESPAR_MEXMACA64)
   return()
@@ -25,12 +17,10 @@ endif()
 # lists them), no fused instruction in its kernel object or its code, and its
 # signature.
 set(KESPAR_MEXMACA64_FILE ${KESPAR_MEXMACA64_DIR}/gateway/kespar.mexmaca64)
-add_test(NAME macos_arm64_bundle
-  COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${KESPAR_LLVM_OBJDUMP} -DMODULE=${KESPAR_MEXMACA64_FILE}
-          "-DDYLIBS=/usr/lib/libSystem.B.dylib;@rpath/libmex.dylib;@rpath/libmx.dylib"
-          -DCPU=ARM64 -DMINOS=11.0 -DVERSION_COMMAND=LC_BUILD_VERSION
-          -DNM=${KESPAR_LLVM_NM} "-DHOST_OPERATIONS=${KESPAR_HOST_OPERATIONS}"
-          -P ${CMAKE_CURRENT_LIST_DIR}/check_macho_bundle.cmake)
+set(KESPAR_MEXMACA64_RULES --cpu ARM64
+    --dylibs /usr/lib/libSystem.B.dylib @rpath/libmex.dylib @rpath/libmx.dylib
+    --minos 11.0 --version-command LC_BUILD_VERSION --host-operations ${KESPAR_HOST_OPERATIONS})
+kespar_file_check(macos_arm64_bundle macho-bundle ${KESPAR_MEXMACA64_FILE} ${KESPAR_MEXMACA64_RULES})
 
 # The control for Mach-O: the kernel compiled for the bundle's target with
 # contraction allowed.
@@ -41,13 +31,9 @@ add_custom_command(OUTPUT ${KESPAR_CONTRACTED_MACHO}
           -o ${KESPAR_CONTRACTED_MACHO}
   DEPENDS ${PROJECT_SOURCE_DIR}/kernel/TV1D_denoise.cpp)
 add_custom_target(tv1d_contracted_macho ALL DEPENDS ${KESPAR_CONTRACTED_MACHO})
-add_test(NAME macos_arm64_unfused
-  COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${KESPAR_LLVM_OBJDUMP} -DFUSED=OFF -DFILES=${KESPAR_MEXMACA64_FILE}
-          -DOBJECTS_LIST=${KESPAR_MEXMACA64_DIR}/kespar_mexmaca64.objects
-          -P ${CMAKE_CURRENT_LIST_DIR}/check_fused.cmake)
-add_test(NAME macos_arm64_contracted_fuses
-  COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${KESPAR_LLVM_OBJDUMP} -DFUSED=ON
-          -DFILES=${KESPAR_CONTRACTED_MACHO} -P ${CMAKE_CURRENT_LIST_DIR}/check_fused.cmake)
+kespar_file_check(macos_arm64_unfused fused ${KESPAR_MEXMACA64_FILE}
+                  --objects-list ${KESPAR_MEXMACA64_DIR}/kespar_mexmaca64.objects)
+kespar_file_check(macos_arm64_contracted_fuses fused --fused ${KESPAR_CONTRACTED_MACHO})
 
 # The signature check, run on the bundle and on damaged copies of it.
 add_executable(macho_signature_test modules/macho_signature_test.cpp
@@ -70,15 +56,14 @@ add_test(NAME macos_arm64_run COMMAND macho_run ${KESPAR_MEXMACA64_FILE} ${KESPA
 # rows that need either function fail (the runner binds the arm64 bundle's
 # stubs by that information); with one lazy pointer's rebase dropped, the
 # runner finds it leading nowhere; with __unwind_info saying nothing, the runner
-# finds no frame for _mexFunction (its frames come from there alone).
+# finds no frame for _mexFunction (its frames come from there alone). With an
+# instruction that writes x18, the bundle fails its file check.
+set(KESPAR_MUTATE_ARM64 ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:macho_mutate>)
 function(macho_arm64_fixture name expect)
-  add_test(NAME macos_arm64_fixture_${name}
-    COMMAND ${CMAKE_COMMAND}
-            "-DMUTATE=${CMAKE_CROSSCOMPILING_EMULATOR};$<TARGET_FILE:macho_mutate>"
-            "-DRUNNER=${CMAKE_CROSSCOMPILING_EMULATOR};$<TARGET_FILE:macho_run>"
-            -DMODULE=${KESPAR_MEXMACA64_FILE} -DFIXTURE=${CMAKE_CURRENT_BINARY_DIR}/${name}.mexmaca64
-            "-DMUTATION=${ARGN}" "-DLIBS=${KESPAR_MEXMACA64_LIBS}" "-DEXPECT=${expect}"
-            -P ${PROJECT_SOURCE_DIR}/testbed/macho/check_fixture.cmake)
+  kespar_fixture_check(macos_arm64_fixture_${name} MUTATE ${KESPAR_MUTATE_ARM64}
+    MODULE ${KESPAR_MEXMACA64_FILE} FIXTURE ${CMAKE_CURRENT_BINARY_DIR}/${name}.mexmaca64
+    MUTATION ${ARGN} COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:macho_run>
+    ARGS ${KESPAR_MEXMACA64_LIBS} EXPECT ${expect})
 endfunction()
 macho_arm64_fixture(lazy_names_swapped
   "FAILED row: raised \"x must be a vector \\(double, non-sparse\\).\""
@@ -86,3 +71,8 @@ macho_arm64_fixture(lazy_names_swapped
 macho_arm64_fixture(rebase_dropped "refused: .*lazy pointer .* its rebase is missing" drop-rebase)
 macho_arm64_fixture(no_unwind_info "refused: .*the unwinder finds no frame for _mexFunction"
   unwind-none)
+kespar_fixture_check(macos_arm64_check_x18 MUTATE ${KESPAR_MUTATE_ARM64}
+  MODULE ${KESPAR_MEXMACA64_FILE} FIXTURE ${CMAKE_CURRENT_BINARY_DIR}/check_x18.mexmaca64
+  MUTATION x18 COMMAND ${KESPAR_CHECK_FILE} macho-bundle
+  ARGS ${KESPAR_MEXMACA64_RULES} --objdump ${KESPAR_LLVM_OBJDUMP}
+  EXPECT "the code uses x18, which Apple reserves: .*mov[\t ]+x18, x0")

@@ -4,38 +4,30 @@
 if(NOT CMAKE_CROSSCOMPILING)
   return()
 endif()
-find_program(KESPAR_LLVM_OBJDUMP llvm-objdump-14 REQUIRED)
-find_program(KESPAR_LLVM_NM llvm-nm-14 REQUIRED)
 
-# Both bundles held to the same table checks; only the CPU differs.
+# Both bundles held to the same table checks; only the CPU differs. The
+# bundle with a library under another name fails them.
+set(KESPAR_MACOS_DYLIBS "$<TARGET_PROPERTY:kespar_mexmaci64,KESPAR_DYLIBS>")
+set(KESPAR_MACOS_BUNDLE_RULES --dylibs ${KESPAR_MACOS_DYLIBS} --minos 10.5
+    --version-command LC_VERSION_MIN_MACOSX --host-operations ${KESPAR_HOST_OPERATIONS})
 foreach(bundle "x86_64;X86_64;$<TARGET_FILE:kespar_mexmaci64>" "i386;I386;${KESPAR_MEXMACI}")
   list(GET bundle 0 arch)
   list(GET bundle 1 cpu)
   list(GET bundle 2 module)
-  add_test(NAME macos_${arch}_bundle
-    COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${KESPAR_LLVM_OBJDUMP} -DMODULE=${module}
-            "-DDYLIBS=$<TARGET_PROPERTY:kespar_mexmaci64,KESPAR_DYLIBS>" -DCPU=${cpu} -DMINOS=10.5
-            -DVERSION_COMMAND=LC_VERSION_MIN_MACOSX
-            -DNM=${KESPAR_LLVM_NM} "-DHOST_OPERATIONS=${KESPAR_HOST_OPERATIONS}"
-            -P ${CMAKE_CURRENT_LIST_DIR}/check_macho_bundle.cmake)
+  kespar_file_check(macos_${arch}_bundle macho-bundle ${module} --cpu ${cpu}
+                    ${KESPAR_MACOS_BUNDLE_RULES})
 endforeach()
-add_test(NAME macos_i386_objects
-  COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${KESPAR_LLVM_OBJDUMP} -DNM=${KESPAR_LLVM_NM}
-          -DOBJECTS_LIST=${KESPAR_MEXMACI_OBJECTS} "-DHOST_OPERATIONS=${KESPAR_HOST_OPERATIONS}"
-          -P ${CMAKE_CURRENT_LIST_DIR}/check_macho_i386_objects.cmake)
+kespar_file_check(macos_i386_objects macho-i386-objects ${KESPAR_MEXMACI_OBJECTS}
+                  --host-operations ${KESPAR_HOST_OPERATIONS})
 # The objects of the two test bundles must fail: the gateway without its
 # pointers calls the host directly, and the one that takes the host's
 # addresses in code has them in __IMPORT,__pointers (cmake/modules/module-macos.cmake).
 foreach(fixture "stub;a direct call of _mxIsDouble" "unbound;section __IMPORT,__pointers")
   list(GET fixture 0 objects)
   list(GET fixture 1 expect)
-  add_test(NAME macos_i386_${objects}_objects_fail
-    COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${KESPAR_LLVM_OBJDUMP} -DNM=${KESPAR_LLVM_NM}
-            -DOBJECTS_LIST=${CMAKE_BINARY_DIR}/i386/kespar_mexmaci_${objects}.objects
-            "-DHOST_OPERATIONS=${KESPAR_HOST_OPERATIONS}"
-            -P ${CMAKE_CURRENT_LIST_DIR}/check_macho_i386_objects.cmake)
-  set_tests_properties(macos_i386_${objects}_objects_fail PROPERTIES
-    PASS_REGULAR_EXPRESSION "${expect}")
+  kespar_file_check(macos_i386_${objects}_objects_fail macho-i386-objects
+                    ${CMAKE_BINARY_DIR}/i386/kespar_mexmaci_${objects}.objects
+                    --host-operations ${KESPAR_HOST_OPERATIONS} FAILS "${expect}")
 endforeach()
 
 # The bundle runs here: the Mach-O runner (testbed/macho), built for this machine
@@ -77,15 +69,8 @@ add_test(NAME macos_i386_stubs_refused
 set_tests_properties(macos_i386_stubs_refused PROPERTIES
   PASS_REGULAR_EXPRESSION "refused: .*stub .* jumps through .* which is no symbol pointer")
 
-find_program(KESPAR_LLVM_DWARFDUMP llvm-dwarfdump-14 REQUIRED)
-set(KESPAR_CHECK_UNWIND ${CMAKE_COMMAND} -DOBJDUMP=${KESPAR_LLVM_OBJDUMP}
-    -DDWARFDUMP=${KESPAR_LLVM_DWARFDUMP})
-add_test(NAME macos_x86_64_unwind
-  COMMAND ${KESPAR_CHECK_UNWIND} -DMODULE=$<TARGET_FILE:kespar_mexmaci64>
-          -P ${CMAKE_CURRENT_LIST_DIR}/check_macho_unwind.cmake)
-add_test(NAME macos_i386_unwind
-  COMMAND ${KESPAR_CHECK_UNWIND} -DMODULE=${KESPAR_MEXMACI}
-          -P ${CMAKE_CURRENT_LIST_DIR}/check_macho_unwind.cmake)
+kespar_file_check(macos_x86_64_unwind macho-unwind $<TARGET_FILE:kespar_mexmaci64>)
+kespar_file_check(macos_i386_unwind macho-unwind ${KESPAR_MEXMACI})
 
 # The bundle as it was linked before, by ld64.lld-14, with stubs and lazy
 # pointers, and without the post-link step: both the unwind check and the
@@ -95,51 +80,37 @@ find_program(KESPAR_LD64_14 ld64.lld-14 REQUIRED)
 kespar_macos_bundle(kespar_lld14 kespar-lld14)
 target_compile_options(kespar_lld14 PRIVATE -fplt)
 target_link_options(kespar_lld14 PRIVATE --ld-path=${KESPAR_LD64_14})
-add_test(NAME macos_lld14_unwind_fails
-  COMMAND ${KESPAR_CHECK_UNWIND} -DMODULE=$<TARGET_FILE:kespar_lld14>
-          -P ${CMAKE_CURRENT_LIST_DIR}/check_macho_unwind.cmake)
+kespar_file_check(macos_lld14_unwind_fails macho-unwind $<TARGET_FILE:kespar_lld14>
+                  FAILS "no frame description covers _mexFunction")
 add_test(NAME macos_lld14_run_refused
   COMMAND ${KESPAR_RUNNER} $<TARGET_FILE:kespar_lld14> ${KESPAR_RUNNER_LIBS})
-set_tests_properties(macos_lld14_unwind_fails PROPERTIES
-  PASS_REGULAR_EXPRESSION "no frame description covers _mexFunction")
 set_tests_properties(macos_lld14_run_refused PROPERTIES
   PASS_REGULAR_EXPRESSION "refused: .*the unwinder finds no frame for _mexFunction")
 
-# The 10.5 loader's rules (tests/modules/check_macho_10_5.cmake), and the runner
+# The 10.5 loader's rules (check.py macho-10.5), and the runner
 # loading as that loader does: the shipped bundle passes both, and the one
 # linked as before fails.
-set(KESPAR_CHECK_10_5 ${KESPAR_CHECK_UNWIND} -DNM=${KESPAR_LLVM_NM})
-add_test(NAME macos_x86_64_10_5_rules
-  COMMAND ${KESPAR_CHECK_10_5} -DMODULE=$<TARGET_FILE:kespar_mexmaci64>
-          "-DHOST_OPERATIONS=${KESPAR_HOST_OPERATIONS}"
-          -DLINKED=$<TARGET_FILE:kespar_mexmaci64>.linked
-          -P ${CMAKE_CURRENT_LIST_DIR}/check_macho_10_5.cmake)
+kespar_file_check(macos_x86_64_10_5_rules macho-10.5 $<TARGET_FILE:kespar_mexmaci64>
+                  --host-operations ${KESPAR_HOST_OPERATIONS}
+                  --linked $<TARGET_FILE:kespar_mexmaci64>.linked)
 add_test(NAME macos_x86_64_run_10_5
   COMMAND ${KESPAR_RUNNER} --macos-10.5 $<TARGET_FILE:kespar_mexmaci64> ${KESPAR_RUNNER_LIBS})
-add_test(NAME macos_i386_10_5_rules
-  COMMAND ${KESPAR_CHECK_10_5} -DMODULE=${KESPAR_MEXMACI}
-          "-DHOST_OPERATIONS=${KESPAR_HOST_OPERATIONS}" -DLINKED=${KESPAR_MEXMACI}.linked
-          -P ${CMAKE_CURRENT_LIST_DIR}/check_macho_10_5.cmake)
+kespar_file_check(macos_i386_10_5_rules macho-10.5 ${KESPAR_MEXMACI}
+                  --host-operations ${KESPAR_HOST_OPERATIONS} --linked ${KESPAR_MEXMACI}.linked)
 # The gateway that takes the host's addresses in code: nothing binds its
 # pointers, so it fails the rules (and its first host call jumps to 0).
-add_test(NAME macos_i386_unbound_10_5_rules_fail
-  COMMAND ${KESPAR_CHECK_10_5} -DMODULE=${KESPAR_I386_UNBOUND}
-          "-DHOST_OPERATIONS=${KESPAR_HOST_OPERATIONS}" -DLINKED=${KESPAR_I386_UNBOUND}.linked
-          -P ${CMAKE_CURRENT_LIST_DIR}/check_macho_10_5.cmake)
-set_tests_properties(macos_i386_unbound_10_5_rules_fail PROPERTIES PASS_REGULAR_EXPRESSION
-  "_mxIsDouble: imported, and bound at load through no non-lazy pointer")
+kespar_file_check(macos_i386_unbound_10_5_rules_fail macho-10.5 ${KESPAR_I386_UNBOUND}
+                  --host-operations ${KESPAR_HOST_OPERATIONS} --linked ${KESPAR_I386_UNBOUND}.linked
+                  FAILS "_mxIsDouble: imported, and bound at load through no non-lazy pointer")
 add_test(NAME macos_i386_unbound_run_fails
   COMMAND ${KESPAR_RUNNER_I386} ${KESPAR_I386_UNBOUND} ${KESPAR_RUNNER_I386_LIBS})
 set_tests_properties(macos_i386_unbound_run_fails PROPERTIES PASS_REGULAR_EXPRESSION
   "memory fault at (0x0|\\(nil\\)): a call through an unbound")
-add_test(NAME macos_lld14_10_5_rules_fail
-  COMMAND ${KESPAR_CHECK_10_5} -DMODULE=$<TARGET_FILE:kespar_lld14>
-          "-DHOST_OPERATIONS=${KESPAR_HOST_OPERATIONS}"
-          -P ${CMAKE_CURRENT_LIST_DIR}/check_macho_10_5.cmake)
+kespar_file_check(macos_lld14_10_5_rules_fail macho-10.5 $<TARGET_FILE:kespar_lld14>
+                  --host-operations ${KESPAR_HOST_OPERATIONS}
+                  FAILS "load command 0x80000022: marked as required.*dyld_stub_binder: libSystem exports no such symbol.*no frame description covers _mexFunction")
 add_test(NAME macos_lld14_run_10_5_refused
   COMMAND ${KESPAR_RUNNER} --macos-10.5 $<TARGET_FILE:kespar_lld14> ${KESPAR_RUNNER_LIBS})
-set_tests_properties(macos_lld14_10_5_rules_fail PROPERTIES PASS_REGULAR_EXPRESSION
-  "load command 0x80000022: marked as required.*dyld_stub_binder: libSystem exports no such symbol.*no frame description covers _mexFunction")
 set_tests_properties(macos_lld14_run_10_5_refused PROPERTIES PASS_REGULAR_EXPRESSION
   "refused: .*load command 0x80000022 is marked as required and unknown to the 10.5 loader")
 
@@ -147,7 +118,7 @@ set_tests_properties(macos_lld14_run_10_5_refused PROPERTIES PASS_REGULAR_EXPRES
 # the bind information (the table fails), and in the i386 bundle's indirect
 # symbol table, which the 10.5 loader binds by (the table fails in that mode);
 # a library under another name; and the bundle linked as before, with the
-# post-link step, loaded as 10.5 would.
+# post-link step, loaded as 10.5 would. The file checks catch two of them too.
 set(KESPAR_MUTATE ${CMAKE_BINARY_DIR}/runner/testbed/macho/macho_mutate)
 # macho_fixture(<name> RUNNER x86_64|i386 BUNDLE <file> [OPTIONS <runner option>...]
 #               [POST_LINK] EXPECT <output> MUTATION <mutation>...)
@@ -163,13 +134,11 @@ function(macho_fixture name)
   endif()
   set(post_link "")
   if(arg_POST_LINK)
-    set(post_link -DPOST_LINK=${PROJECT_SOURCE_DIR}/cmake/modules/macos-dyld-info.cmake)
+    set(post_link POST_LINK)
   endif()
-  add_test(NAME macos_fixture_${name}
-    COMMAND ${CMAKE_COMMAND} -DMUTATE=${KESPAR_MUTATE} -DRUNNER=${run} -DMODULE=${arg_BUNDLE}
-            -DFIXTURE=${CMAKE_CURRENT_BINARY_DIR}/${name}${suffix} "-DMUTATION=${arg_MUTATION}"
-            "-DRUNNER_OPTIONS=${arg_OPTIONS}" "-DLIBS=${libs}" "-DEXPECT=${arg_EXPECT}" ${post_link}
-            -P ${PROJECT_SOURCE_DIR}/testbed/macho/check_fixture.cmake)
+  kespar_fixture_check(macos_fixture_${name} MUTATE ${KESPAR_MUTATE} MODULE ${arg_BUNDLE}
+    FIXTURE ${CMAKE_CURRENT_BINARY_DIR}/${name}${suffix} MUTATION ${arg_MUTATION} ${post_link}
+    COMMAND ${run} ${arg_OPTIONS} ARGS ${libs} EXPECT ${arg_EXPECT})
 endfunction()
 set(KESPAR_VECTOR_REFUSED "FAILED row: raised \"x must be a vector \\(double, non-sparse\\).\"")
 macho_fixture(bind_names_swapped RUNNER x86_64 BUNDLE $<TARGET_FILE:kespar_mexmaci64>
@@ -185,3 +154,18 @@ macho_fixture(i386_indirect_swapped RUNNER i386 BUNDLE ${KESPAR_MEXMACI}
 macho_fixture(lld14_as_10_5 RUNNER x86_64 BUNDLE $<TARGET_FILE:kespar_lld14> POST_LINK
   OPTIONS --macos-10.5 EXPECT "refused: .*/usr/lib/libSystem.B.dylib does not define dyld_stub_binder"
   MUTATION copy)
+
+# The same kinds of copies, caught by the file checks: a library under
+# another name fails the bundle's table of libraries, and the exchanged
+# indirect entries fail the 10.5 rules (each bind names a pointer of the other
+# symbol).
+kespar_fixture_check(macos_check_wrong_install_name MUTATE ${KESPAR_MUTATE}
+  MODULE $<TARGET_FILE:kespar_mexmaci64> FIXTURE ${CMAKE_CURRENT_BINARY_DIR}/check_install_name.mexmaci64
+  MUTATION install-name @loader_path/libmx.dylib @rpath/libmx.dylib
+  COMMAND ${KESPAR_CHECK_FILE} macho-bundle ARGS --cpu X86_64 ${KESPAR_MACOS_BUNDLE_RULES}
+  EXPECT "dylibs: [^\n]*@rpath/libmx.dylib[^\n]*; expected")
+kespar_fixture_check(macos_check_i386_indirect_swapped MUTATE ${KESPAR_MUTATE}
+  MODULE ${KESPAR_MEXMACI} FIXTURE ${CMAKE_CURRENT_BINARY_DIR}/check_indirect_swapped.mexmaci
+  MUTATION indirect _mxIsDouble _mxIsSparse
+  COMMAND ${KESPAR_CHECK_FILE} macho-10.5 ARGS --host-operations ${KESPAR_HOST_OPERATIONS}
+  EXPECT "bind of _mxIsDouble at 0x[0-9a-f]+: no non-lazy pointer of that symbol")

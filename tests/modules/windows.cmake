@@ -58,7 +58,10 @@ set_tests_properties(gateway_table worst_case kernel_threads PROPERTIES
   FIXTURES_REQUIRED wine TIMEOUT 60)
 set_tests_properties(kernel_tests PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
 
-add_test(NAME module_tables
-  COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DMODULE=$<TARGET_FILE:kespar_mexw64>
-          "-DHOST_OPERATIONS=${KESPAR_HOST_OPERATIONS}"
-          -P ${CMAKE_CURRENT_LIST_DIR}/check_pe_module.cmake)
+kespar_file_check(module_tables pe-module $<TARGET_FILE:kespar_mexw64>
+                  --host-operations ${KESPAR_HOST_OPERATIONS})
+# The stand-in host's libmx.dll exports the host operations, and more: the
+# check fails on it.
+kespar_file_check(module_tables_fail pe-module $<TARGET_FILE:mx>
+                  --host-operations ${KESPAR_HOST_OPERATIONS}
+                  FAILS "exports: mxCreateDoubleMatrix_700, .*; expected mexFunction alone")

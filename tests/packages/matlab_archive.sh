@@ -49,7 +49,7 @@ echo "SHA256SUMS: verified"
 if readelf -d "$top/kespar.mexa64" | grep -E '\((RUNPATH|RPATH)\)'; then
     exit 1
 fi
-cmake -DMODULE="$top/kespar.mexa64" -P tests/modules/check_elf_module.cmake
+python3 tests/modules/inspectors/check.py elf-module "$top/kespar.mexa64" --needed libmex.so libmx.so
 LD_LIBRARY_PATH=build/default/testbed/host build/default/tests/gateway_tests "$top/kespar.mexa64"
 echo "kespar.mexa64: exports, needed libraries and gateway table passed"
 
