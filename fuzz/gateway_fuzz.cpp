@@ -47,8 +47,9 @@ size_t dimension(Reader& in)
     const uint8_t b = in.byte();
     if (b < 0xf0)
         return b % 9; // 0 .. 8
-    const size_t huge[] = {65536, 2147483647, 2147483648u, 2147483649u, 4294967296u, 3000000000u};
-    return huge[b % 6];
+    // 2^32 is 0 in a 32-bit host's size_t, as that host would see it.
+    const uint64_t huge[] = {65536, 2147483647, 2147483648u, 2147483649u, 4294967296u, 3000000000u};
+    return static_cast<size_t>(huge[b % 6]);
 }
 
 double value(Reader& in)

@@ -1,19 +1,22 @@
 // Loads a macOS bundle with the Mach-O loader of macho_image.cpp, binds it to
 // the stand-in host, and runs the gateway table and the seeded corpus through
-// its _mexFunction, with the host's error thrown through the bundle's frames.
+// its _mexFunction, with the host's error thrown through the bundle's frames;
+// or, with --seeds, the gateway fuzz harness on each SEED.
 //
-//   macho_run [--macos-10.5] BUNDLE INSTALL_NAME=[LIBRARY]...
+//   macho_run [--macos-10.5] [--seeds] BUNDLE INSTALL_NAME=[LIBRARY]... [-- SEED...]
 //
 // --macos-10.5 loads the bundle as the 10.5 loader would (macho_image.cpp).
 // Each INSTALL_NAME is a library the bundle must load, bound to the stand-in
 // LIBRARY (empty: nothing may be imported from it). Exit status: 0 when every
-// row passes and the corpus gives the Linux kernel's bits, 1 when not, 2 when
-// the bundle is refused, 3 on a memory fault.
+// row passes and the corpus gives the Linux kernel's bits (every seed meets
+// the harness's checks, which abort on a fault), 1 when not, 2 when the
+// bundle is refused, 3 on a memory fault.
 #include "macho_arch.h"
 #include "macho_image.h"
 
 #include "TV1D_denoise.h"
 #include "corpus.h"
+#include "gateway_seeds.h"
 #include "gateway_table.h"
 
 #include <cinttypes>
@@ -45,20 +48,25 @@ void onFault(int, siginfo_t* info, void*)
 int main(int argc, char** argv)
 {
     MachoLoadOptions options;
+    bool seeds = false;
     int arg = 1;
     for (; arg < argc && argv[arg][0] == '-'; ++arg) {
         if (std::strcmp(argv[arg], "--macos-10.5") == 0)
             options.macos105 = true;
+        else if (std::strcmp(argv[arg], "--seeds") == 0)
+            seeds = true;
         else
             break;
     }
     if (argc - arg < 1) {
-        std::fprintf(stderr, "usage: %s [--macos-10.5] BUNDLE INSTALL_NAME=[LIBRARY]...\n",
+        std::fprintf(stderr,
+                     "usage: %s [--macos-10.5] [--seeds] BUNDLE INSTALL_NAME=[LIBRARY]... "
+                     "[-- SEED...]\n",
                      argv[0]);
         return 2;
     }
     const char* path = argv[arg++];
-    for (; arg < argc; ++arg) {
+    for (; arg < argc && std::strcmp(argv[arg], "--") != 0; ++arg) {
         const char* eq = std::strchr(argv[arg], '=');
         if (!eq) {
             std::fprintf(stderr, "%s: expected INSTALL_NAME=[LIBRARY], got %s\n", argv[0],
@@ -80,6 +88,10 @@ int main(int argc, char** argv)
         std::printf("%s: %s bundle mapped at slide 0x%" PRIxPTR ", fixups applied\n", path,
                     kMachoArch.name, (uintptr_t)bundle.slide());
         bundle.registerUnwindInfo();
+        if (seeds) {
+            const int first = arg < argc ? arg + 1 : argc;
+            return replayGatewaySeeds(mexFunction, argc - first, argv + first) == 0 ? 0 : 1;
+        }
 
         const int failed = runGatewayTable(mexFunction);
         const uint64_t linux = corpusDigest(TV1D_denoise);

@@ -51,7 +51,9 @@ set(KESPAR_MEXMACA64_LIBS
   @rpath/libmx.dylib=$<TARGET_FILE:mx>
   @rpath/libmex.dylib=$<TARGET_FILE:mex>
   /usr/lib/libSystem.B.dylib=)
-add_test(NAME macos_arm64_run COMMAND macho_run ${KESPAR_MEXMACA64_FILE} ${KESPAR_MEXMACA64_LIBS})
+kespar_runner_tests(mexmaca64 TABLE macos_arm64_run
+                    RUNNER ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:macho_run>
+                    ARGS ${KESPAR_MEXMACA64_FILE} ${KESPAR_MEXMACA64_LIBS})
 # Broken copies: with two names exchanged in the lazy-bind information, the
 # rows that need either function fail (the runner binds the arm64 bundle's
 # stubs by that information); with one lazy pointer's rebase dropped, the

@@ -45,8 +45,8 @@ set(KESPAR_RUNNER_LIBS
   ${KESPAR_MACOS_INSTALL_PREFIX}libmat.dylib=
   /usr/lib/libSystem.B.dylib=)
 
-add_test(NAME macos_x86_64_run
-  COMMAND ${KESPAR_RUNNER} $<TARGET_FILE:kespar_mexmaci64> ${KESPAR_RUNNER_LIBS})
+kespar_runner_tests(mexmaci64 TABLE macos_x86_64_run RUNNER ${KESPAR_RUNNER}
+                    ARGS $<TARGET_FILE:kespar_mexmaci64> ${KESPAR_RUNNER_LIBS})
 
 # kespar.mexmaci runs in a 32-bit runner over a 32-bit stand-in host, as a
 # current loader and as the 10.5 loader would load it. The gateway linked
@@ -61,7 +61,8 @@ set(KESPAR_I386_STUBS ${CMAKE_BINARY_DIR}/i386/gateway/kespar-stubs.mexmaci)
 set(KESPAR_I386_UNBOUND ${CMAKE_BINARY_DIR}/i386/gateway/kespar-unbound.mexmaci)
 set(KESPAR_RUNNER_I386_LIBS ${KESPAR_RUNNER_LIBS})
 list(TRANSFORM KESPAR_RUNNER_I386_LIBS REPLACE "/runner/" "/runner-i386/")
-add_test(NAME macos_i386_run COMMAND ${KESPAR_RUNNER_I386} ${KESPAR_MEXMACI} ${KESPAR_RUNNER_I386_LIBS})
+kespar_runner_tests(mexmaci TABLE macos_i386_run RUNNER ${KESPAR_RUNNER_I386}
+                    ARGS ${KESPAR_MEXMACI} ${KESPAR_RUNNER_I386_LIBS})
 add_test(NAME macos_i386_run_10_5
   COMMAND ${KESPAR_RUNNER_I386} --macos-10.5 ${KESPAR_MEXMACI} ${KESPAR_RUNNER_I386_LIBS})
 add_test(NAME macos_i386_stubs_refused
@@ -121,9 +122,10 @@ set_tests_properties(macos_lld14_run_10_5_refused PROPERTIES PASS_REGULAR_EXPRES
 # post-link step, loaded as 10.5 would. The file checks catch two of them too.
 set(KESPAR_MUTATE ${CMAKE_BINARY_DIR}/runner/testbed/macho/macho_mutate)
 # macho_fixture(<name> RUNNER x86_64|i386 BUNDLE <file> [OPTIONS <runner option>...]
-#               [POST_LINK] EXPECT <output> MUTATION <mutation>...)
+#               [ARGS <arguments after the libraries>...] [POST_LINK] EXPECT <output>
+#               MUTATION <mutation>...)
 function(macho_fixture name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "POST_LINK" "RUNNER;BUNDLE;EXPECT" "OPTIONS;MUTATION")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "POST_LINK" "RUNNER;BUNDLE;EXPECT" "OPTIONS;ARGS;MUTATION")
   set(run ${KESPAR_RUNNER})
   set(libs ${KESPAR_RUNNER_LIBS})
   set(suffix .mexmaci64)
@@ -138,11 +140,16 @@ function(macho_fixture name)
   endif()
   kespar_fixture_check(macos_fixture_${name} MUTATE ${KESPAR_MUTATE} MODULE ${arg_BUNDLE}
     FIXTURE ${CMAKE_CURRENT_BINARY_DIR}/${name}${suffix} MUTATION ${arg_MUTATION} ${post_link}
-    COMMAND ${run} ${arg_OPTIONS} ARGS ${libs} EXPECT ${arg_EXPECT})
+    COMMAND ${run} ${arg_OPTIONS} ARGS ${libs} ${arg_ARGS} EXPECT ${arg_EXPECT})
 endfunction()
 set(KESPAR_VECTOR_REFUSED "FAILED row: raised \"x must be a vector \\(double, non-sparse\\).\"")
 macho_fixture(bind_names_swapped RUNNER x86_64 BUNDLE $<TARGET_FILE:kespar_mexmaci64>
   EXPECT ${KESPAR_VECTOR_REFUSED} MUTATION names bind _mxIsDouble _mxIsSparse)
+# The gateway fuzz seeds through the same copy: the harness finds the call
+# refused that it expects to pass.
+macho_fixture(bind_names_swapped_seeds RUNNER x86_64 BUNDLE $<TARGET_FILE:kespar_mexmaci64>
+  OPTIONS --seeds ARGS -- ${KESPAR_GATEWAY_SEEDS} EXPECT "gateway_fuzz.cpp:[0-9]+: check failed"
+  MUTATION names bind _mxIsDouble _mxIsSparse)
 macho_fixture(wrong_install_name RUNNER x86_64 BUNDLE $<TARGET_FILE:kespar_mexmaci64>
   EXPECT "refused: .*loads @rpath/libmx.dylib, which is not among the required install names"
   MUTATION install-name @loader_path/libmx.dylib @rpath/libmx.dylib)

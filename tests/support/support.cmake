@@ -4,6 +4,9 @@
 # product kernel's counted and checked builds, its builds with weaker skip
 # margins and with a weaker bound on the window sums, and the corpus that
 # every build's bits are compared on (corpus.h). Built only for what links it.
+# Included by the tests, the benchmarks and fuzz harnesses, and the Mach-O
+# runner's build (through tests/gateway/gateway.cmake).
+include_guard(GLOBAL)
 set(KESPAR_TEST_SUPPORT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/counted_kernel.cpp ${CMAKE_CURRENT_LIST_DIR}/checked_kernel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/margin0_kernel.cpp ${CMAKE_CURRENT_LIST_DIR}/margin60_kernel.cpp

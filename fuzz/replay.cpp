@@ -1,0 +1,28 @@
+// The seeds of fuzz/corpus replayed without libFuzzer (replay.h).
+#include "replay.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+int replaySeeds(int count, char* const* files)
+{
+    for (int i = 0; i < count; ++i) {
+        std::ifstream file(files[i], std::ios::binary);
+        if (!file) {
+            std::fprintf(stderr, "cannot read %s\n", files[i]);
+            return 2;
+        }
+        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file),
+                                         std::istreambuf_iterator<char>()};
+        std::printf("%s: %zu bytes\n", files[i], bytes.size());
+        std::fflush(stdout);
+        LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+    }
+    return 0;
+}
