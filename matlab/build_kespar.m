@@ -3,9 +3,9 @@ function build_kespar(outdir)
 %   BUILD_KESPAR compiles kespar.cpp and TV1D_denoise.cpp (in src/ beside
 %   this file, or in gateway/ and kernel/ of the repository) into the kespar
 %   module for the running host (kespar.mex in GNU Octave; kespar.mexa64,
-%   kespar.mexw64, kespar.mexmaci64 or, on Apple silicon, kespar.mexmaca64 in
-%   MATLAB) and puts it in the folder of this file, beside kespar.m and its
-%   help text.
+%   kespar.mexw64, kespar.mexmaci64, kespar.mexmaci or, on Apple silicon,
+%   kespar.mexmaca64 in MATLAB) and puts it in the folder of this file, beside
+%   kespar.m and its help text.
 %
 %   BUILD_KESPAR(OUTDIR) puts the module and a copy of kespar.m in OUTDIR.
 %
