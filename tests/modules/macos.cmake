@@ -30,6 +30,23 @@ foreach(fixture "stub;a direct call of _mxIsDouble" "unbound;section __IMPORT,__
                     --host-operations ${KESPAR_HOST_OPERATIONS} FAILS "${expect}")
 endforeach()
 
+# The gateway compiled for x87 arithmetic, beside the kernel as shipped (which
+# refuses to compile without SSE2): the i386 code rules fail on it.
+set(x87 ${CMAKE_CURRENT_BINARY_DIR}/x87)
+set(x87_flags --target=i386-apple-macosx10.5 -nostdlibinc -nostdinc++ -std=c++17 -O3 -fno-plt
+    -fvisibility=hidden -I${PROJECT_SOURCE_DIR}/kernel -I${PROJECT_SOURCE_DIR}/mex)
+add_custom_command(OUTPUT ${x87}/kespar.cpp.o ${x87}/TV1D_denoise.cpp.o
+  COMMAND ${CMAKE_CXX_COMPILER} ${x87_flags} -DKESPAR_IMPORT_POINTERS -mno-sse -mfpmath=387
+          -c ${PROJECT_SOURCE_DIR}/gateway/kespar.cpp -o ${x87}/kespar.cpp.o
+  COMMAND ${CMAKE_CXX_COMPILER} ${x87_flags} -msse2 -mfpmath=sse -ffp-contract=off
+          -c ${PROJECT_SOURCE_DIR}/kernel/TV1D_denoise.cpp -o ${x87}/TV1D_denoise.cpp.o
+  DEPENDS ${PROJECT_SOURCE_DIR}/gateway/kespar.cpp ${PROJECT_SOURCE_DIR}/kernel/TV1D_denoise.cpp)
+add_custom_target(kespar_x87_objects ALL DEPENDS ${x87}/kespar.cpp.o ${x87}/TV1D_denoise.cpp.o)
+file(WRITE ${x87}/x87.objects "${x87}/kespar.cpp.o;${x87}/TV1D_denoise.cpp.o\n")
+kespar_file_check(macos_i386_x87_objects_fail macho-i386-objects ${x87}/x87.objects
+                  --host-operations ${KESPAR_HOST_OPERATIONS}
+                  FAILS "gateway: x87 arithmetic f")
+
 # The bundle runs here: the Mach-O runner (testbed/macho), built for this machine
 # by a nested build of the project, loads it over the stand-in host and runs
 # the gateway table and the corpus through it.
@@ -171,6 +188,14 @@ kespar_fixture_check(macos_check_wrong_install_name MUTATE ${KESPAR_MUTATE}
   MUTATION install-name @loader_path/libmx.dylib @rpath/libmx.dylib
   COMMAND ${KESPAR_CHECK_FILE} macho-bundle ARGS --cpu X86_64 ${KESPAR_MACOS_BUNDLE_RULES}
   EXPECT "dylibs: [^\n]*@rpath/libmx.dylib[^\n]*; expected")
+# As if the post-link step had changed the bind information: the 10.5 rules
+# compare the bundle with that copy as the file linked, and fail.
+kespar_fixture_check(macos_check_post_link_changed MUTATE ${KESPAR_MUTATE}
+  MODULE $<TARGET_FILE:kespar_mexmaci64>.linked FIXTURE ${CMAKE_CURRENT_BINARY_DIR}/check_linked.mexmaci64
+  MUTATION names bind _mxIsDouble _mxIsSparse
+  COMMAND ${KESPAR_CHECK_FILE} macho-10.5 $<TARGET_FILE:kespar_mexmaci64>
+          --host-operations ${KESPAR_HOST_OPERATIONS} --linked
+  EXPECT "the post-link step changed the compressed information\nthe post-link step changed [0-9]+ bytes, not one")
 kespar_fixture_check(macos_check_i386_indirect_swapped MUTATE ${KESPAR_MUTATE}
   MODULE ${KESPAR_MEXMACI} FIXTURE ${CMAKE_CURRENT_BINARY_DIR}/check_indirect_swapped.mexmaci
   MUTATION indirect _mxIsDouble _mxIsSparse
