@@ -5,8 +5,9 @@ if(NOT CMAKE_CROSSCOMPILING)
   return()
 endif()
 
-# Both bundles held to the same table checks; only the CPU differs. The
-# bundle with a library under another name fails them.
+# Both bundles held to the same table checks; only the CPU differs (a copy
+# with a library under another name fails them: macos_check_wrong_install_name,
+# below).
 set(KESPAR_MACOS_DYLIBS "$<TARGET_PROPERTY:kespar_mexmaci64,KESPAR_DYLIBS>")
 set(KESPAR_MACOS_BUNDLE_RULES --dylibs ${KESPAR_MACOS_DYLIBS} --minos 10.5
     --version-command LC_VERSION_MIN_MACOSX --host-operations ${KESPAR_HOST_OPERATIONS})
@@ -49,7 +50,8 @@ kespar_file_check(macos_i386_x87_objects_fail macho-i386-objects ${x87}/x87.obje
 
 # The bundle runs here: the Mach-O runner (testbed/macho), built for this machine
 # by a nested build of the project, loads it over the stand-in host and runs
-# the gateway table and the corpus through it.
+# the gateway table and the corpus through it, and the gateway fuzz seeds
+# (seeds_mexmaci64, seeds_mexmaci).
 kespar_nested_build(macho_runner runner
   CMAKE_ARGS -DKESPAR_MACHO_RUNNER=ON -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE})
 set(KESPAR_RUNNER ${CMAKE_BINARY_DIR}/runner/testbed/macho/macho_run)
