@@ -3,10 +3,41 @@
 
 #include <stdint.h>
 
-/* Writes to output[0 .. width-1] the signal x that minimises
- *     1/2 * sum_k (input[k] - x[k])^2 + lambda * sum_k |x[k+1] - x[k]|.
- * width <= 0 or lambda < 0 writes nothing. output[width ..] is never touched,
- * input is never written, and the two buffers must not overlap. */
+/* TV1D_denoise(input, output, width, lambda): total-variation denoising.
+ *
+ * Computes: output[0 .. width-1] = the signal x that minimises
+ *     1/2 * sum_k (input[k] - x[k])^2 + lambda * sum_k |x[k+1] - x[k]|
+ * over the first width samples: a piecewise-constant signal, found in one
+ * forward walk with back-tracking to the open segment's start.
+ *
+ * Touches: reads input[0 .. width-1] and writes output[0 .. width-1], each
+ * entry once, in ascending order; nothing at width or beyond is read or
+ * written, and input is never written. The buffers must not overlap.
+ * width <= 0, or lambda < 0 (-inf included), reads and writes nothing;
+ * lambda -0.0 acts as 0.
+ *
+ * Special values: lambda NaN or +inf makes every entry NaN. From the first
+ * NaN sample read on, no segment closes: the entries from the open segment's
+ * start to width-1 are NaN, those written before keep their values. Infinite
+ * samples go through the same arithmetic (inf - inf gives a NaN, which then
+ * spreads so). Which NaN comes out where two meet is not fixed. Above
+ * DBL_MAX/2, 2*lambda overflows and the entries are not the minimiser.
+ *
+ * Accuracy: each entry lies within 4 * (ulp(lambda) + width * ulp(M)) of the
+ * exact minimiser, M the largest |input[k]|, ulp(v) the spacing of doubles at
+ * |v| (MATLAB's eps(v)): the error grows with lambda. Every build gives the
+ * same bits for the same arguments.
+ *
+ * Cost: constant memory, no allocation, no calls. Between width-1 and
+ * width*(width-1)/2 steps of one sample read each: linear on noisy signals
+ * and on clean rising or falling stretches; on a noisy slow trend each
+ * segment re-reads about sqrt(4*lambda/slope) samples (docs/kernel.md).
+ *
+ * Threads: no state between calls; calls may run at once on distinct outputs.
+ *
+ * Floating point: runs in the IEEE default environment (round to nearest,
+ * subnormals kept, exceptions masked) whatever the caller's, which it puts
+ * back on return; exception flags raised by the walk stay raised. */
 extern "C" void TV1D_denoise(const double* input, double* output, int32_t width, double lambda);
 
 #endif
