@@ -1,21 +1,6 @@
-/* Floating point: every result must agree bit for bit on every build, so this
- * file is compiled as binary64 in SSE2 registers (never x87, whose 80-bit
- * registers round differently), with -ffp-contract=off (a fused multiply-add
- * skips a rounding) and never -ffast-math (it reorders sums and drops NaN
- * semantics). The operations below run in exactly the written order, in the
- * default environment, which the routine sets for itself (see Floating-point
- * environment). */
-
-#if (defined(__i386__) && !defined(__SSE2_MATH__)) || (defined(_M_IX86_FP) && _M_IX86_FP < 2)
-#error "TV1D_denoise needs binary64 arithmetic in SSE2 registers: build with -msse2 -mfpmath=sse"
-#endif
+#include "TV1D_fpenv.h"
 
 #include "TV1D_denoise.h"
-
-#if defined(_MSC_VER) && !defined(__clang__)
-#include <xmmintrin.h>
-#pragma fenv_access(on)
-#endif
 
 /* Test builds define these; the product defines none. TV1D_ON_STEP() counts
  * ordinary steps; TV1D_ON_CROSSED() counts the right-end passes that meet the
@@ -242,118 +227,8 @@
  *   level (v - level, + slack, - lambda, / length, + level) and, on noise, by
  *   the move branches; measured figures are in docs/kernel.md. */
 
-#if defined(_MSC_VER) && !defined(__clang__)
-#define TV1D_INLINE __forceinline
-#define TV1D_NOINLINE __declspec(noinline)
-#else
-#define TV1D_INLINE inline __attribute__((always_inline))
-#define TV1D_NOINLINE __attribute__((noinline))
-#endif
-
 namespace
 {
-
-#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)
-/* MXCSR: exception flags in bits 0 to 5, then DAZ, the six exception masks,
- * the rounding direction and FZ. */
-typedef unsigned int FpControl;
-const FpControl kFpFlags = 0x3f;
-const FpControl kFpDefault = 0x1f80; /* every exception masked, nearest, no DAZ or FZ */
-
-#if defined(_MSC_VER) && !defined(__clang__)
-/* fenv_access (above) keeps every operation between the two. */
-TV1D_INLINE FpControl readFpControl()
-{
-    return _mm_getcsr();
-}
-
-TV1D_INLINE void writeFpControl(FpControl c)
-{
-    _mm_setcsr(c);
-}
-
-TV1D_INLINE void fpFence(double&) {}
-#else
-/* stmxcsr and ldmxcsr, as _mm_getcsr and _mm_setcsr are, but without
- * <xmmintrin.h>, which needs the C library's headers. */
-TV1D_INLINE FpControl readFpControl()
-{
-    FpControl c;
-    __asm__ __volatile__("stmxcsr %0" : "=m"(c));
-    return c;
-}
-
-TV1D_INLINE void writeFpControl(FpControl c)
-{
-    __asm__ __volatile__("ldmxcsr %0" : : "m"(c));
-}
-
-/* x stays in its register, now defined by the barrier: nothing computed from
- * it, and no load or store, moves across. */
-TV1D_INLINE void fpFence(double& x)
-{
-    __asm__ __volatile__("" : "+x"(x) : : "memory");
-}
-#endif
-
-/* Sets the default control state, the flags raised so far kept; returns the
- * caller's state. A write costs some 25 cycles, so only a state that is not
- * the default already is written (and written back). */
-TV1D_INLINE FpControl enterFpDefault()
-{
-    const FpControl caller = readFpControl();
-    if ((caller & ~kFpFlags) != kFpDefault)
-        writeFpControl((caller & kFpFlags) | kFpDefault);
-    return caller;
-}
-
-/* Puts back the caller's control state, with the flags raised since. */
-TV1D_INLINE void leaveFpDefault(FpControl caller)
-{
-    if ((caller & ~kFpFlags) != kFpDefault)
-        writeFpControl((caller & ~kFpFlags) | (readFpControl() & kFpFlags));
-}
-#elif defined(__aarch64__)
-/* FPCR, control only (the flags are in FPSR). These fields are 0 by default:
- * FIZ, AH and NEP (bits 0 to 2, where implemented), the trap enables (8 to 12
- * and 15), FZ16 (19), the rounding direction (22 and 23), FZ (24), DN (25). */
-typedef uint64_t FpControl;
-const FpControl kFpcrFields = 0x7 | 0x9f00 | 1u << 19 | 3u << 22 | 1u << 24 | 1u << 25;
-
-/* As on x86, only a state that is not the default already is written. */
-TV1D_INLINE FpControl enterFpDefault()
-{
-    FpControl caller;
-    __asm__ __volatile__("mrs %0, fpcr" : "=r"(caller));
-    if ((caller & kFpcrFields) != 0)
-        __asm__ __volatile__("msr fpcr, %0" : : "r"(caller & ~kFpcrFields));
-    return caller;
-}
-
-TV1D_INLINE void leaveFpDefault(FpControl caller)
-{
-    if ((caller & kFpcrFields) != 0)
-        __asm__ __volatile__("msr fpcr, %0" : : "r"(caller));
-}
-
-TV1D_INLINE void fpFence(double& x)
-{
-    __asm__ __volatile__("" : "+w"(x) : : "memory");
-}
-#else
-/* Elsewhere (no shipped build) the walk runs in the caller's environment, and
- * its bits are those of IEEE default arithmetic only when the caller's is. */
-typedef int FpControl;
-
-TV1D_INLINE FpControl enterFpDefault()
-{
-    return 0;
-}
-
-TV1D_INLINE void leaveFpDefault(FpControl) {}
-
-TV1D_INLINE void fpFence(double&) {}
-#endif
 
 /* Powers of two for the skip margin, written in decimal (each is exact) since
  * hexadecimal floating literals need C++17 and MATLAB's mex compiles as C++11. */
@@ -969,10 +844,10 @@ TV1D_INLINE void denoise(const double* input, double* output, const int32_t widt
 
 void TV1D_denoise(const double* input, double* output, const int32_t width, const double lambda)
 {
-    const FpControl caller = enterFpDefault();
+    const tv1d::FpControl caller = tv1d::enterFpDefault();
     double fenced = lambda;
-    fpFence(fenced);
+    tv1d::fpFence(fenced);
     denoise(input, output, width, fenced);
-    fpFence(fenced);
-    leaveFpDefault(caller);
+    tv1d::fpFence(fenced);
+    tv1d::leaveFpDefault(caller);
 }

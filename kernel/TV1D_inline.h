@@ -1,0 +1,15 @@
+#ifndef KESPAR_TV1D_INLINE_H
+#define KESPAR_TV1D_INLINE_H
+
+/* The kernel's inlining: TV1D_INLINE on every piece of the walk, so that one
+ * call runs as one function whatever the compiler's heuristics, and
+ * TV1D_NOINLINE where a piece must stay out of line. */
+#if defined(_MSC_VER) && !defined(__clang__)
+#define TV1D_INLINE __forceinline
+#define TV1D_NOINLINE __declspec(noinline)
+#else
+#define TV1D_INLINE inline __attribute__((always_inline))
+#define TV1D_NOINLINE __attribute__((noinline))
+#endif
+
+#endif
