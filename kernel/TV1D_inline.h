@@ -12,4 +12,15 @@
 #define TV1D_NOINLINE __attribute__((noinline))
 #endif
 
+/* TV1D_NOTHROW on a function out of line whose body the compiler sees only
+ * after its callers (a template's): unoptimised, g++ would otherwise give
+ * each caller an unwinding path, and the module a need of the C++ runtime.
+ * Clang needs nothing; given noexcept or nothrow it refers to the C++
+ * runtime's personality routine even when optimising. */
+#if defined(__GNUC__) && !defined(__clang__)
+#define TV1D_NOTHROW __attribute__((nothrow))
+#else
+#define TV1D_NOTHROW
+#endif
+
 #endif

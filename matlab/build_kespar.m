@@ -56,6 +56,7 @@ copyfile(fullfile(kernel, 'TV1D_denoise.cpp'), work);
 copyfile(fullfile(kernel, 'TV1D_denoise.h'), work);
 copyfile(fullfile(kernel, 'TV1D_fpenv.h'), work);
 copyfile(fullfile(kernel, 'TV1D_inline.h'), work);
+copyfile(fullfile(kernel, 'TV1D_walk.h'), work);
 copyfile(fullfile(api, 'mexFunction.map'), work);
 sources = {'kespar.cpp', 'TV1D_denoise.cpp'};
 module = ['kespar.' mexext()];

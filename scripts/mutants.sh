@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A small mutation pass over the kernel's skip and crossed-bounds code: each
-# mutant is one change to kernel/TV1D_denoise.cpp (a flipped comparison, a
+# mutant is one change to the walk, kernel/TV1D_walk.h (a flipped comparison, a
 # dropped term, a changed constant), built into the kernel tests, the exact
 # walk's test and the worst case's test in a copy of the sources, and the
 # script prints the tests that catch it, or "survived". Not part of the test
@@ -17,10 +17,10 @@ need_packages cmake ninja-build g++ libgtest-dev libgmp-dev
 # weaker margin share every change but their margin's own (the margins are
 # changed where the product sets its own).
 mutants=$(cat <<'EOF'
-margin-0	const double kSkipMargin = k2m44;	const double kSkipMargin = 0.0;
-margin-2^-60	const double kSkipMargin = k2m44;	const double kSkipMargin = 8.673617379884035e-19;
-margin-2^-58	const double kSkipMargin = k2m44;	const double kSkipMargin = 3.469446951953614e-18;
-margin-2^-56	const double kSkipMargin = k2m44;	const double kSkipMargin = 1.3877787807814457e-17;
+margin-0	double skipMargin = k2m44;	double skipMargin = 0.0;
+margin-2^-60	double skipMargin = k2m44;	double skipMargin = 8.673617379884035e-19;
+margin-2^-58	double skipMargin = k2m44;	double skipMargin = 3.469446951953614e-18;
+margin-2^-56	double skipMargin = k2m44;	double skipMargin = 1.3877787807814457e-17;
 margin-not-growing	margin = margin + delta;	margin = delta;
 margin-not-times-count-up	sum + margin * count;	sum + margin;
 margin-not-times-count-down	sum - margin * count;	sum - margin;
@@ -31,18 +31,18 @@ m-cap-times-16	const double cap = 4 *	const double cap = 64 *
 m-cap-without-4	const double cap = 4 *	const double cap = 1 *
 m-cap-without-abs	(o.level < 0 ? -o.level : o.level) + lambda	o.level + lambda
 m-without-lambda	const double m = cap + lambda;	const double m = cap;
-range-top-dropped	m <= k2p900 && 	
-range-bottom-dropped	 && m >= k2m900	
+range-top-dropped	(!(m <= k2p900 && m >= k2m900)) /*	(!(m >= k2m900)) /*
+range-bottom-dropped	(!(m <= k2p900 && m >= k2m900)) /*	(!(m <= k2p900)) /*
 count-starts-at-2	double count = 1;	double count = 2;
 sum-starts-at-jumping-level	double sum = o.level;	double sum = s.level;
-no-replay	if (!jumps || TV1D_CHECKING)	if (TV1D_CHECKING)
+no-replay	if (!jumps || P::checking)	if (P::checking)
 jump-in-skip-at-end	if (beyond<d>(slack, end<d>())) {	if (reaches<d>(slack, end<d>())) {
 after-jump-slack	o.level = input[pos + 1];\n            o.slack = end<d>();	o.level = input[pos + 1];\n            o.slack = end<e>();
 after-jump-level	o.level = input[pos + 1];\n            o.slack	o.level = input[pos];\n            o.slack
 skip-after-any-scan	const int32_t kSkipScan = 16;	const int32_t kSkipScan = 0;
 skip-wait-max-1	const int32_t kSkipWaitMax = 1024;	const int32_t kSkipWaitMax = 1;
 skip-backoff-kept	o.backoff = 1;	o.backoff = o.backoff;
-skip-at-last-sample	 && pos < width - 1)\n            skip<d>();	)\n            skip<d>();
+skip-at-last-sample	stretch<d>();\n        if (pos == width - 1)\n            return true;	stretch<d>();
 crossed-strict	high.level <= low.level; /*	high.level < low.level; /*
 crossed-never	high.level <= low.level; /*	false; /*
 crossed-level-lambda	\n                o.level = twoLambda + s.level;	\n                o.level = lambda + s.level;
@@ -56,7 +56,7 @@ work=build/mutants
 rm -rf "$work/src"
 mkdir -p "$work/src"
 tar --exclude=./build -cf - . | tar -xf - -C "$work/src"
-cp kernel/TV1D_denoise.cpp "$work/original.cpp"
+cp kernel/TV1D_walk.h "$work/original.h"
 cd "$work/src"
 cmake --preset default >/dev/null
 
@@ -67,12 +67,12 @@ while IFS=$'\t' read -r name text replacement; do
     if [ $# -gt 0 ] && [[ " $* " != *" $name "* ]]; then
         continue
     fi
-    cp ../original.cpp kernel/TV1D_denoise.cpp
+    cp ../original.h kernel/TV1D_walk.h
     applied=$(TEXT=$text REPLACEMENT=$replacement perl -0777 -i -pe '
         BEGIN { ($t, $r) = map { s/\\n/\n/g; $_ } ($ENV{TEXT}, $ENV{REPLACEMENT}) }
         $n = () = /\Q$t\E/g;
         s/\Q$t\E/$r/ if $n == 1;
-        END { print STDERR $n }' kernel/TV1D_denoise.cpp 2>&1)
+        END { print STDERR $n }' kernel/TV1D_walk.h 2>&1)
     if [ "$applied" != 1 ]; then
         echo "| $name | does not apply ($applied matches) |"
         continue
@@ -97,4 +97,4 @@ while IFS=$'\t' read -r name text replacement; do
         echo "| $name | ${caught[*]} |"
     fi
 done <<<"$mutants"
-cp ../original.cpp kernel/TV1D_denoise.cpp
+cp ../original.h kernel/TV1D_walk.h

@@ -18,6 +18,7 @@ set(KESPAR_INSTALL_DIR lib/kespar CACHE STRING
 set(KESPAR_MODULE_SOURCES ${PROJECT_SOURCE_DIR}/gateway/kespar.cpp
     ${PROJECT_SOURCE_DIR}/kernel/TV1D_denoise.cpp ${PROJECT_SOURCE_DIR}/kernel/TV1D_denoise.h
     ${PROJECT_SOURCE_DIR}/kernel/TV1D_fpenv.h ${PROJECT_SOURCE_DIR}/kernel/TV1D_inline.h
+    ${PROJECT_SOURCE_DIR}/kernel/TV1D_walk.h
     ${KESPAR_EXPORT_MAP})
 
 set(modules "")

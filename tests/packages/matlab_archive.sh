@@ -26,7 +26,7 @@ top=$work/kespar
 # that the archive ships, beside the files of every archive.
 expected=$( (printf 'kespar/%s\n' LICENSE README.md SHA256SUMS build_kespar.m kespar.m \
     kespar_demo.m kespar_demo.png src/TV1D_denoise.cpp src/TV1D_denoise.h src/TV1D_fpenv.h \
-    src/TV1D_inline.h src/kespar.cpp src/mexFunction.map
+    src/TV1D_inline.h src/TV1D_walk.h src/kespar.cpp src/mexFunction.map
     platform_rows | awk -F'\t' '$5 == "yes" { print "kespar/kespar." $1 }') | LC_ALL=C sort)
 listed=$(unzip -Z1 "$zip" | grep -v '/$' | LC_ALL=C sort)
 if [ "$listed" != "$expected" ]; then

@@ -1,21 +1,36 @@
-// The product's source, renamed, replaying every stretch it skips and counting
-// the replayed steps where the premise that let a step be skipped fails, and
+// The product's walk replaying every stretch it skips and counting the
+// replayed steps where the premise that let a step be skipped fails, and
 // replaying every scan whose jump it finds from a window sum, counting those
-// where the plain steps jump elsewhere. The macros come before the kernel's
-// header so that its declaration gets the new name too.
+// where the plain steps jump elsewhere.
 #include "checked_kernel.h"
+#include "kernel_build.h"
 
 uint64_t tv1dPremises;
 uint64_t tv1dPremiseFailures;
 
-#define TV1D_CHECKING 1
-#define TV1D_PREMISE(holds) ((holds) ? (void)++tv1dPremises : (void)++tv1dPremiseFailures)
-#define TV1D_denoise TV1D_denoise_checked
-#include "../../kernel/TV1D_denoise.cpp"
+namespace
+{
+struct Checked : TestedProduct {
+    static constexpr bool checking = true;
+    static void premise(bool holds)
+    {
+        if (holds)
+            ++tv1dPremises;
+        else
+            ++tv1dPremiseFailures;
+    }
+};
+} // namespace
 
-const double tv1dSkipStep = kSkipMargin;
+void TV1D_denoise_checked(const double* input, double* output, int32_t width, double lambda)
+{
+    denoiseWith<Checked>(input, output, width, lambda);
+}
+
+const double tv1dSkipStep = Checked::skipMargin;
 
 bool tv1dSkipTakes(bool up, double w, double sum, double count, double margin)
 {
-    return up ? skipTakes<kUp>(w, sum, count, margin) : skipTakes<kDown>(w, sum, count, margin);
+    return up ? tv1d::skipTakes<tv1d::kUp>(w, sum, count, margin)
+              : tv1d::skipTakes<tv1d::kDown>(w, sum, count, margin);
 }

@@ -1,6 +1,6 @@
-// The product's source, renamed, with its hooks counting. The macros come
-// before the kernel's header so that its declaration gets the new name too.
-#include <cstdint>
+// The product's walk with its hooks counting.
+#include "counted_kernel.h"
+#include "kernel_build.h"
 
 uint64_t tv1dSteps;
 uint64_t tv1dCrossed;
@@ -8,10 +8,32 @@ uint64_t tv1dEndWritten;
 uint64_t tv1dStretches;
 uint64_t tv1dWindowSteps;
 
-#define TV1D_ON_STEP() (++tv1dSteps)
-#define TV1D_ON_CROSSED() (++tv1dCrossed)
-#define TV1D_ON_END_WRITTEN() (++tv1dEndWritten)
-#define TV1D_ON_STEPS(count) (tv1dSteps += (count), tv1dWindowSteps += (count))
-#define TV1D_ON_STRETCH() (++tv1dStretches)
-#define TV1D_denoise TV1D_denoise_counted
-#include "../../kernel/TV1D_denoise.cpp"
+namespace
+{
+struct Counted : TestedProduct {
+    static constexpr bool counting = true;
+    static void onStep()
+    {
+        ++tv1dSteps;
+    }
+    static void onStretch(int32_t steps)
+    {
+        ++tv1dStretches;
+        tv1dSteps += steps;
+        tv1dWindowSteps += steps;
+    }
+    static void onCrossed()
+    {
+        ++tv1dCrossed;
+    }
+    static void onEndWritten()
+    {
+        ++tv1dEndWritten;
+    }
+};
+} // namespace
+
+void TV1D_denoise_counted(const double* input, double* output, int32_t width, double lambda)
+{
+    denoiseWith<Counted>(input, output, width, lambda);
+}

@@ -9,8 +9,7 @@
 include_guard(GLOBAL)
 set(KESPAR_TEST_SUPPORT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/counted_kernel.cpp ${CMAKE_CURRENT_LIST_DIR}/checked_kernel.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/margin0_kernel.cpp ${CMAKE_CURRENT_LIST_DIR}/margin60_kernel.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/weakened_kernel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/margin_kernels.cpp ${CMAKE_CURRENT_LIST_DIR}/weakened_kernel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reference_walk.cpp ${CMAKE_CURRENT_LIST_DIR}/corpus.cpp)
 add_library(kespar_test_support STATIC EXCLUDE_FROM_ALL ${KESPAR_TEST_SUPPORT_SOURCES})
 target_include_directories(kespar_test_support PUBLIC ${CMAKE_CURRENT_LIST_DIR})

@@ -1,0 +1,846 @@
+#ifndef KESPAR_TV1D_WALK_H
+#define KESPAR_TV1D_WALK_H
+
+#include "TV1D_inline.h"
+
+#include <stdint.h>
+
+/* TV1D_denoise(input, output, width, lambda)
+ *
+ * Method:
+ *   One forward walk over the samples y = input. The open segment starts at
+ *   segStart and holds y[segStart .. pos]. Two candidate values bracket its
+ *   final value: lowLevel <= x <= highLevel. For each candidate the walk keeps
+ *   the running dual value, i.e. lambda (resp. -lambda) plus the sum of
+ *   (y[k] - level) since the last place it was reset, in lowSlack (resp.
+ *   highSlack). Feasibility demands the dual stays within [-lambda, lambda].
+ *
+ *   Taking a sample v:
+ *     lowSlack + (v - lowLevel) < -lambda: even the lowest value is too high;
+ *         the segment closes at lowLevel up to lowMark (a downward jump).
+ *     highSlack + (v - highLevel) > lambda: even the highest value is too low;
+ *         the segment closes at highLevel up to highMark (an upward jump).
+ *     otherwise v joins the segment; a dual that leaves the interval on the
+ *         inner side moves its level by the excess over the segment's length
+ *         and is reset, and its mark moves to pos.
+ *   After a jump the walk restarts at the new segStart with bounds 2*lambda
+ *   apart on the side of the jump, re-reading samples beyond it.
+ *
+ *   At the right end the total dual must reach 0: lowSlack < 0 means lowLevel
+ *   is too high for the tail, so the segment closes there (and mirror); else
+ *   the value lowLevel + lowSlack/length makes the total exactly 0.
+ *
+ *   The two sides are mirror images: the low side (level, slack, mark) jumps
+ *   down past -lambda and moves when its dual reaches lambda, the high side
+ *   jumps up past lambda and moves at -lambda. Below, one side is a Side and
+ *   each piece of the walk that concerns one side is written once, as a
+ *   template on the direction in which that side jumps (kDown for the low
+ *   side, kUp for the high side), keeping each side's own expressions.
+ *
+ * Smooth stretches (ramps, slow trends, a large lambda):
+ *   On a rising stretch each scan runs far ahead and ends in an upward jump,
+ *   while the low side moves on every step, a division in the chain of each.
+ *   Between jumps the two sides are separate chains: a step of one reads
+ *   nothing of the other, and a jump sets both afresh from y[segStart]. So
+ *   after an upward jump that ended a scan of kSkipScan steps or more, the
+ *   next scan leaves the low side uncomputed: it goes on with the high side
+ *   exactly and carries an upper bound U of lowLevel instead. An upward jump
+ *   discards the low side unseen. Where the test below fails, or at the right
+ *   end, the low side is replayed from the scan's start (the same operations
+ *   in the same order on the same samples) and the walk goes on from there.
+ *   Either way every output bit is the plain walk's. After a downward jump the
+ *   mirror holds: the high side is skipped, under a lower bound.
+ *
+ *   No downward jump while v >= lowLevel: before each step lowSlack is in
+ *   [-lambda, lambda], fl(v - lowLevel) >= 0, and rounding is monotonic, so
+ *   fl(lowSlack + fl(v - lowLevel)) >= lowSlack >= -lambda.
+ *
+ *   The bound in real numbers: a move gives lowLevel' = lowLevel + (lowSlack
+ *   + v - lowLevel - lambda)/c <= g(lowLevel), g(x) = x + max(0, v - x)/c, as
+ *   lowSlack <= lambda; g is non-decreasing and 1-Lipschitz for a count
+ *   c >= 1, so lowLevel <= U holds on with U' = U + (v - U)/c wherever
+ *   v >= U. From U = lowLevel at count 1 that makes U the mean of the scan's
+ *   start value and the samples taken since: sum/count, kept as a running
+ *   sum, so no division joins the chain.
+ *
+ *   The margin, in binary64 (round to nearest). cap = 4*(|L0| + lambda), L0
+ *   the skipped level at the restart, bounds every sample that the stretch
+ *   takes. From below U, nondecreasing from L0, bounds them. From above the
+ *   computed side does: while the low side is skipped the high side's level
+ *   only moves down from L0 + 2*lambda and its slack stays at or above
+ *   -lambda, so a sample it takes without jumping is at most L0 + 4*lambda
+ *   plus 1.5 ulp(lambda), within cap, which leaves 3|L0| above that (where
+ *   |L0| is below ulp(lambda), the next double above 4*lambda is 4 ulp(lambda)
+ *   away); the mirror holds after a downward jump. A sample beyond cap is
+ *   thus one at which the computed side jumps, and the stretch ends without
+ *   taking it; so the test compares w with no bound of its own, which would
+ *   never decide alone and would cost a compare in every skipped step.
+ *   So |v|, |U| and |lowLevel| stay within cap. With M = cap + lambda every
+ *   quantity a move rounds is within 2*M, each rounding off by at most
+ *   ulp(M): a move (five roundings) puts lowLevel at most 5 ulp(M) above g of
+ *   the previous one, and g, 1-Lipschitz, carries the earlier gap on
+ *   unchanged. The sum of k samples each within cap rounds to within
+ *   k*(k+1)/2 ulp(cap), under k/2 ulp(M) off in the mean of k+1 values; the
+ *   test's own three roundings, scaled by count, are 3 ulp(M) in all. So
+ *   after k skipped steps the computed sum/count lies within
+ *   (6*k + 3) ulp(M) <= 9*k ulp(M) of a true upper bound of lowLevel. The
+ *   test is v >= sum/count + margin, the margin growing by delta = M*2**-44 a
+ *   step, which is 256 to 512 ulp(M): more than 25 times the bound. Skipping
+ *   is tried only for 2**-900 <= M <= 2**900: no sum of the samples taken, and
+ *   no product with one (count < 2**31), overflows (the sample at which a
+ *   stretch jumps may give an infinite product, which still tests as beyond
+ *   the mean), and ulp(M) and delta stay far above the subnormal spacing, so
+ *   a tiny result's rounding is within ulp(M) too. The checked build
+ *   (tests/support/checked_kernel.cpp) replays every skipped stretch, also one that a
+ *   jump ends, and counts the replayed steps that break the premise. What
+ *   tests the bound is tests/kernel/kernel_margin_test.cpp: inputs made to take
+ *   samples just past the running mean, on which this kernel built with a
+ *   smaller margin (none, or M*2**-60 a step) changes bits and fails the
+ *   tests.
+ *
+ *   When: the plain walk pays one compare at each jump and nothing in its
+ *   steps. A try that ends without a jump doubles the number of long scans
+ *   that side lets pass before its next try (up to kSkipWaitMax); one that
+ *   ends in a jump after kSkipScan steps or more clears the wait.
+ *
+ * Monotone stretches (clean ramps, staircases, clean slow trends):
+ *   Skipping leaves each scan's length: about sqrt(4*lambda/slope) steps from
+ *   every new segment. After an upward jump at s (h = y[s]) on a stretch where
+ *   each sample is at least the one before, four facts settle the next scan
+ *   without its steps (docs/monotone-stretches.md gives the proof):
+ *   1. The high side's slack never decreases (fl(y - h) >= 0, rounding is
+ *      monotonic), so it moves only over an initial run where its slack stays
+ *      exactly -lambda; each move adds (+0.0)/count to its level, which keeps
+ *      h (-0.0 becomes +0.0). The run is taken with the plain operations: its
+ *      level and mark r are the plain walk's, at one step per written sample.
+ *   2. Past the run the high side only adds, and jumps at the first k where
+ *      its rounded sum -lambda + sum (y[i] - h), r < i <= k, passes lambda.
+ *      That sum is off from the exact one by at most 2**-53 (2 D + (k - r)
+ *      lambda), D the exact sum of (y[i] - h): each |slack| <= lambda before
+ *      the jump.
+ *   3. The exact sums come from a window of samples kept as hi + lo, exact up
+ *      to a tracked err * 2**-53 (two-sum additions). The jump at J, and none
+ *      before, is taken only where the window sum to J lies beyond 2*lambda,
+ *      and the one to J-1 short of it, each by the margin 2**-50 times the
+ *      sum of the magnitudes involved (at least four times their rounding
+ *      bound); else (ties) the high side's own additions from the run
+ *      decide, still without the low side's chain. Successive restarts on
+ *      one stretch have nested windows, so the window's ends only move
+ *      forward: each sample enters and leaves it once.
+ *   4. The low side cannot jump down first: by the skip bound (Smooth
+ *      stretches) its level stays within 5k ulp(M) of the mean of its start
+ *      and the samples taken, and on a rising stretch each sample exceeds that
+ *      mean by (2*lambda - ulp(M))/count; so K = J - s steps are safe when
+ *      K*K*M <= lambda * 2**44 (a margin of about 80), M = max(|L0|, |y[J]|) +
+ *      4*lambda within [2**-900, 2**900].
+ *   Falling stretches after a downward jump are the mirror. The shortcut is
+ *   tried after a scan of kSkipScan steps or more that ended in a jump, paced
+ *   like skipping after a failed try; the plain steps (or the skip path) take
+ *   over where the stretch turns or meets a NaN before the jump, the window
+ *   reaches the right end, a sample exceeds 2**900, or the scan is too long
+ *   for fact 4. The search runs out of line, in Monotone::follow, on copies
+ *   of the walk's state: inlined, it slowed the walk's own loops on noisy
+ *   signals. Near the right end the right-end passes carry the low side's
+ *   chain of moves from scan to scan into the final value, so those scans
+ *   keep their plain steps.
+ *
+ * Special cases:
+ *   width <= 0 or lambda < 0 (-inf included): returns, nothing read or written.
+ *   lambda NaN or +inf: every entry NaN. A NaN sample: no comparison succeeds
+ *   from it on, so the open segment runs to the end and is NaN.
+ *   Bounds crossed at the right end: exactly, lowLevel <= highLevel always
+ *   holds, but the rounded levels can meet or cross where samples within a
+ *   few ulps of each other pin a segment's value (lambda near their spacing,
+ *   or samples lambda away). R1 keeps highLevel and highMark for the rest;
+ *   where the high side moved last, that mark lies past the closed segment,
+ *   up to width-1, and a jump of the high side on re-reading the rest,
+ *   possible by rounding alone, writes highLevel up to it, over samples that
+ *   pull the other way (R2: the mirror). The rule: at the top of a right-end
+ *   pass (pos == width-1, before R1's test) the bounds are crossed if
+ *   highLevel <= lowLevel (an ordinary compare, false for a NaN); then, after
+ *   their own settings, R1 also sets highMark = segStart, highLevel =
+ *   twoLambda + lowLevel, highSlack = negLambda, and R2 lowMark = segStart,
+ *   lowLevel = highLevel - twoLambda, lowSlack = lambda: the rest starts
+ *   afresh, as after a jump in the middle. A walk whose bounds are apart at
+ *   every right-end pass runs the written steps bit for bit. Equal rounded
+ *   levels count as crossed: they stand for exact ones a few ulps apart and
+ *   fail the same way, while exact ties are sound. Bounds crossed before the
+ *   right end need nothing: the next jump sets both sides afresh.
+ *   A segment write that reaches width-1 ends the walk, every entry written;
+ *   with the rule no seeded search or fuzz run has met one.
+ *
+ * Floating-point environment:
+ *   The caller's control state is not the routine's: a library built with
+ *   -ffast-math sets flush-to-zero and denormals-are-zero for the whole
+ *   process, a host may change the rounding direction or unmask exceptions.
+ *   Any of these would change results wherever a slack or a level goes
+ *   subnormal or a sum rounds (the skip path's bound also assumes rounding to
+ *   nearest), or make a NaN trap. So on entry the routine saves the control
+ *   state (MXCSR on x86, FPCR on aarch64), sets the IEEE default (round to
+ *   nearest even, no flushing of subnormals, every exception masked), and
+ *   restores the caller's control state before it returns; a state that is
+ *   the default already is not written, and the exception flags the walk
+ *   raises stay raised. Even the test of lambda comes after the switch
+ *   (denormals-are-zero would read a tiny negative lambda as 0). The walk is
+ *   inlined between the two, so it has one way out; lambda and memory are
+ *   fenced so that no operation moves across either end (with Microsoft's
+ *   compiler, fenv_access keeps them in place).
+ *
+ * Cost:
+ *   Constant memory. At least width-1 and at most width*(width-1)/2 ordinary
+ *   steps: about 1 to 20 per sample on noisy signals, about
+ *   sqrt(4*lambda/slope) on a clean smooth stretch, where on a monotone
+ *   stretch the window sum stands in for them at O(1) amortised cost a
+ *   sample, except for the scans that reach the right end (about
+ *   lambda/slope steps in all). A division only when a bound moves and once
+ *   at the end. A step is bound by the chain a bound move puts through its
+ *   level (v - level, + slack, - lambda, / length, + level) and, on noise, by
+ *   the move branches; measured figures are in docs/kernel.md. */
+
+namespace tv1d
+{
+
+/* Powers of two for the skip margin, written in decimal (each is exact) since
+ * hexadecimal floating literals need C++17 and MATLAB's mex compiles as C++11. */
+const double k2p900 = 8.452712498170644e+270;   /* 2**900 */
+const double k2m900 = 1.1830521861667747e-271;  /* 2**-900 */
+constexpr double k2m44 = 5.684341886080802e-14; /* 2**-44 */
+
+/* For monotone stretches (see Monotone stretches): how long a scan may be for
+ * a given M and lambda. */
+const double kStretchReach = 17592186044416.0;  /* 2**44 */
+const double k2m1022 = 2.2250738585072014e-308; /* 2**-1022 */
+
+/* What the walk does at its hooks, and the constants that a test build may
+ * weaken, as the product has them. The walk is a template on such a policy; a
+ * test build derives its own from this one and hides what it changes. Each
+ * hook runs only where its flag is set, so that the product's walk holds no
+ * call at all: an empty one, inlined, still changed g++'s choice of registers
+ * and order of blocks in the walk's loops.
+ *   checking            replay every skipped stretch, also one that a jump
+ *                       ends, and every scan found from a window sum, and
+ *                       tell premise(holds): at each replayed step whether
+ *                       the premise that let it be skipped held (see Smooth
+ *                       stretches), at each replayed scan whether the plain
+ *                       steps jump at the same sample, in the same direction,
+ *                       with the same mark and level bits (see Monotone
+ *                       stretches)
+ *   counting            call onStep() at each ordinary step (a read of
+ *                       input[pos + 1]), onStretch(steps) for each scan whose
+ *                       jump was found from a window sum, with the plain
+ *                       steps it stands for, onCrossed() at each right-end
+ *                       pass that meets the bounds crossed and onEndWritten()
+ *                       at a segment write that reaches the last entry (see
+ *                       Special cases)
+ *   skipMargin          the skip margin's growth a step, as a fraction of M
+ *                       (see Smooth stretches)
+ *   stretchRounding     the factor of the window sums' rounding bound (see
+ *                       Monotone stretches) */
+struct Product {
+    static constexpr bool checking = false;
+    static constexpr bool counting = false;
+    static constexpr double skipMargin = k2m44;
+    static constexpr double stretchRounding = 8.881784197001252e-16; /* 2**-50 */
+    static void premise(bool) {}
+    static void onStep() {}
+    static void onStretch(int32_t) {}
+    static void onCrossed() {}
+    static void onEndWritten() {}
+};
+
+/* The direction in which a side's bound closes the segment. */
+enum Dir { kDown, kUp };
+
+constexpr Dir flip(Dir d)
+{
+    return d == kDown ? kUp : kDown;
+}
+
+/* a strictly beyond b in direction d */
+template <Dir d> TV1D_INLINE bool beyond(double a, double b)
+{
+    if (d == kDown)
+        return a < b;
+    else
+        return a > b;
+}
+
+/* a at or beyond b in direction d */
+template <Dir d> TV1D_INLINE bool reaches(double a, double b)
+{
+    if (d == kDown)
+        return a <= b;
+    else
+        return a >= b;
+}
+
+/* The test of a skipped stretch (see Smooth stretches): w may be taken with
+ * the other side left uncomputed when it lies beyond sum/count by margin in
+ * direction d, multiplied out so that no division joins the chain. count is
+ * the number of values in sum, the skipped level at the restart and the
+ * samples taken since. */
+template <Dir d> TV1D_INLINE bool skipTakes(double w, double sum, double count, double margin)
+{
+    if (d == kDown)
+        return w * count <= sum - margin * count;
+    else
+        return w * count >= sum + margin * count;
+}
+
+/* One side of the walk: lowLevel, lowSlack and lowMark, or the high ones; and
+ * for skipping it on smooth stretches, the long scans it lets pass before its
+ * next try, and how many it lets pass after a try that ends at once. */
+struct Side {
+    double level;
+    double slack;
+    int32_t mark;
+    int32_t wait;
+    int32_t backoff;
+};
+
+const int32_t kSkipScan = 16;
+const int32_t kSkipWaitMax = 1024;
+
+TV1D_INLINE double magnitude(double x)
+{
+    return x < 0 ? -x : x;
+}
+
+/* Byte for byte, so that -0.0 and +0.0 differ (for the checked build). */
+TV1D_INLINE bool sameBits(double a, double b)
+{
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(&a);
+    const unsigned char* q = reinterpret_cast<const unsigned char*>(&b);
+    for (unsigned i = 0; i < sizeof(double); ++i)
+        if (p[i] != q[i])
+            return false;
+    return true;
+}
+
+/* The samples input[from .. to] of a stretch on which they go one way (each
+ * at or beyond the one before in direction dir, input[from - 1] included),
+ * their sum kept as hi + lo: each addition of a sample to hi is exact as
+ * hi + lo (the error term of the rounded sum goes to lo), and lo's own
+ * roundings are each at most 2**-53 |lo|, so the sum is exact up to
+ * err * 2**-53, err the sum of |lo| after each. to = from - 1: empty. The
+ * window's ends only move forward; wait and backoff pace the tries as a
+ * Side's do for skipping. */
+struct Window {
+    int32_t from;
+    int32_t to;
+    Dir dir;
+    double hi;
+    double lo;
+    double err;
+    int32_t wait;
+    int32_t backoff;
+
+    TV1D_INLINE void add(double y)
+    {
+        const double s = hi + y;
+        const double t = s - hi;
+        lo = lo + ((hi - (s - t)) + (y - t));
+        hi = s;
+        err = err + magnitude(lo);
+    }
+};
+
+/* The level side d's move gives after the sample whose count in the segment
+ * is count: the dual's excess over the segment's length. */
+template <Dir d> TV1D_INLINE double movedLevel(const Side& s, double lambda, int32_t count)
+{
+    if (d == kDown)
+        return s.level + (s.slack - lambda) / count;
+    else
+        return s.level + (s.slack + lambda) / count;
+}
+
+/* The two sides at a restart after a jump in direction d at segStart: bounds
+ * 2*lambda apart on the side of the jump, slacks at their inner ends. */
+template <Dir d>
+TV1D_INLINE void restartSides(const double* input, int32_t segStart, double lambda,
+                              double twoLambda, Side& low, Side& high)
+{
+    Side& s = d == kDown ? low : high;
+    Side& o = d == kDown ? high : low;
+    low.mark = high.mark = segStart;
+    s.level = input[segStart];
+    if (d == kDown)
+        o.level = twoLambda + s.level;
+    else
+        o.level = s.level - twoLambda;
+    low.slack = lambda;
+    high.slack = -lambda;
+}
+
+/* A scan's jump on a monotone stretch, from a window sum (see Monotone
+ * stretches). Out of line: it runs at most once a long scan, and inlined it
+ * slowed the walk's own loops. */
+template <class P> struct Monotone {
+    const double* const input;
+    const int32_t width;
+    const double lambda;
+    const double twoLambda;
+    Window window;
+
+    /* The window's end one sample on, where the stretch goes on in
+     * direction d within 2**900 and the right end is not reached. */
+    template <Dir d> TV1D_INLINE bool extend()
+    {
+        Window& w = window;
+        if (w.to == width - 1)
+            return false;
+        const double y = input[w.to + 1];
+        if (!(reaches<d>(y, input[w.to]) && y <= k2p900 && y >= -k2p900))
+            return false;
+        w.add(y);
+        ++w.to;
+        return true;
+    }
+
+    /* At a restart at `from` after a jump in direction d, s side d as the
+     * restart set it and otherLevel the other side's level: true when s now
+     * holds the level and the mark at which the plain walk's scan jumps, at
+     * the sample `at`; false, s unchanged, where the proof does not cover the
+     * scan. */
+    template <Dir d>
+    TV1D_INLINE bool find(const int32_t from, const double otherLevel, Side& s, int32_t& at)
+    {
+        constexpr Dir e = flip(d);
+        const Side restarted = s;
+        const double h = input[from];
+        const double inner = d == kUp ? -lambda : lambda; /* where side d moves */
+        const double outer = d == kUp ? lambda : -lambda; /* where it jumps */
+        if (!(lambda > 0))
+            return false;
+
+        /* The run: side d's own steps while its dual stays at the inner end,
+         * its level h (or +0.0 for -0.0) and its mark moving on. */
+        int32_t k = from;
+        while (k < width - 1 && reaches<d>(input[k + 1], input[k])) {
+            const double slack = s.slack + (input[k + 1] - s.level);
+            if (!reaches<e>(slack, inner))
+                break;
+            s.slack = slack;
+            s.mark = ++k;
+            s.level = movedLevel<d>(s, lambda, k - from + 1);
+            s.slack = inner;
+        }
+        if (k == width - 1 || !reaches<d>(input[k + 1], input[k])) {
+            s = restarted;
+            return false;
+        }
+        const int32_t run = k;
+
+        /* The window from run + 1, kept from the last restart where it still
+         * covers that, else started afresh; its end is moved on to the first
+         * sample at which the sum of (y - h) lies beyond 2*lambda. */
+        Window& w = window;
+        if (w.dir != d || w.from > run + 1 || w.to < run) {
+            w.from = run + 1;
+            w.to = run;
+            w.dir = d;
+            w.hi = w.lo = w.err = 0;
+        }
+        while (w.from <= run)
+            w.add(-input[w.from++]);
+        const double bar = d == kUp ? twoLambda : -twoLambda;
+        double p, x, sum;
+        for (;;) {
+            p = (w.to - run) * h;
+            x = w.hi - p;
+            sum = x + w.lo;
+            if (beyond<d>(sum, bar))
+                break;
+            if (!extend<d>()) {
+                s = restarted;
+                return false;
+            }
+        }
+        at = w.to;
+
+        /* The sums against 2*lambda, each with its rounding bound: the jump
+         * at `at` is certain, and none before it. Where a sum lies within its
+         * bound (ties, as on staircases), side d's own additions from the run
+         * decide, the window moving on with them: past the run they are all
+         * that its steps do. */
+        const double before = sum - (input[at] - h);
+        const double bound = (magnitude(p) + magnitude(x) + 2 * magnitude(sum) + magnitude(before) +
+                              (at - run) * lambda + w.err) *
+                                 P::stretchRounding +
+                             k2m1022;
+        const double signedBound = d == kUp ? bound : -bound;
+        if (!(beyond<d>(sum, bar + signedBound) && beyond<e>(before, bar - signedBound))) {
+            double slack = s.slack;
+            at = run;
+            do {
+                if (at == w.to && !extend<d>()) {
+                    s = restarted;
+                    return false;
+                }
+                ++at;
+                slack = slack + (input[at] - s.level);
+            } while (!beyond<d>(slack, outer));
+        }
+
+        /* The other side cannot jump before it. */
+        const double o0 = magnitude(otherLevel);
+        const double y = magnitude(input[at]);
+        const double m = (o0 > y ? o0 : y) + (twoLambda + twoLambda);
+        const double steps = at - from;
+        if (!(m <= k2p900 && m >= k2m900 && steps * steps * m <= lambda * kStretchReach)) {
+            s = restarted;
+            return false;
+        }
+        return true;
+    }
+
+    /* From a restart at segStart after a jump in direction d, low and high
+     * as it set them: the scans that find() covers, each segment written and
+     * the next restart made, up to the first it does not cover or the right
+     * end. Returns how many. */
+    template <Dir d>
+    TV1D_INLINE int32_t followIn(double* output, int32_t& segStart, Side& low, Side& high);
+
+    /* followIn for either direction, as one function out of line (as two,
+     * both frameless with the same unwind encoding, ld64.lld merges their
+     * compact unwind entries and leaves the second without a range).
+     * TV1D_NOTHROW: it is instantiated after the walk that calls it. */
+    TV1D_NOINLINE TV1D_NOTHROW int32_t follow(Dir d, double* output, int32_t& segStart, Side& low,
+                                              Side& high)
+    {
+        if (d == kDown)
+            return followIn<kDown>(output, segStart, low, high);
+        return followIn<kUp>(output, segStart, low, high);
+    }
+};
+
+template <class P> struct Walk {
+    const double* const input;
+    double* const output;
+    const int32_t width;
+    const double lambda;
+    const double negLambda;
+    const double twoLambda;
+    int32_t segStart;
+    int32_t pos;
+    Side low;
+    Side high;
+    Monotone<P>& monotone;
+
+    /* The side that jumps in direction d: the low side downward. */
+    template <Dir d> TV1D_INLINE Side& side()
+    {
+        return d == kDown ? low : high;
+    }
+
+    /* The end of [-lambda, lambda] in direction d. */
+    template <Dir d> TV1D_INLINE double end() const
+    {
+        return d == kDown ? negLambda : lambda;
+    }
+
+    /* Side d's slack once it has taken w. */
+    template <Dir d> TV1D_INLINE double slackWith(double w)
+    {
+        Side& s = side<d>();
+        return s.slack + (w - s.level);
+    }
+
+    /* Side d takes v; true when its dual leaves the interval on the outer
+     * side, i.e. a jump in direction d. */
+    template <Dir d> TV1D_INLINE bool jumpsAt(double v)
+    {
+        Side& s = side<d>();
+        s.slack = slackWith<d>(v);
+        return beyond<d>(s.slack, end<d>());
+    }
+
+    /* Side d after a step that took the sample at `at`: a dual at the inner end
+     * or past it moves the level by the excess over the segment's length. */
+    template <Dir d> TV1D_INLINE void move(int32_t at)
+    {
+        Side& s = side<d>();
+        if (reaches<flip(d)>(s.slack, end<flip(d)>())) {
+            s.mark = at;
+            s.level = movedLevel<d>(s, lambda, at - segStart + 1);
+            s.slack = end<flip(d)>();
+        }
+    }
+
+    /* A segment write of value up to mark. */
+    TV1D_INLINE void write(double value, int32_t mark)
+    {
+        do
+            output[segStart++] = value;
+        while (segStart <= mark);
+    }
+
+    /* Closes the segment at side d's level; false when that wrote the last
+     * entry (see Special cases). */
+    template <Dir d> TV1D_INLINE bool close()
+    {
+        write(side<d>().level, side<d>().mark);
+        if (segStart == width) { /* all written */
+            if (P::counting)
+                P::onEndWritten();
+            return false;
+        }
+        return true;
+    }
+
+    /* At the right end, side d's dual short of 0: close there and take the tail
+     * again from the new segStart, keeping the other side's bound unless the
+     * bounds crossed (see Special cases). False when all is written. */
+    template <Dir d> TV1D_INLINE bool closeAtEnd(bool crossed)
+    {
+        if (!close<d>())
+            return false;
+        Side& s = side<d>();
+        Side& o = side<flip(d)>();
+        pos = s.mark = segStart;
+        s.level = input[segStart];
+        s.slack = end<flip(d)>();
+        if (crossed) { /* the rest afresh, as after a jump in direction d */
+            o.mark = segStart;
+            if (d == kDown)
+                o.level = twoLambda + s.level;
+            else
+                o.level = s.level - twoLambda;
+            o.slack = end<d>();
+        } else if (d == kDown) {
+            o.slack = (s.level + lambda) - o.level;
+        } else {
+            o.slack = (s.level - lambda) - o.level;
+        }
+        return true;
+    }
+
+    /* The restart after a jump in direction d at the new segStart. */
+    template <Dir d> TV1D_INLINE void restart()
+    {
+        pos = segStart;
+        restartSides<d>(input, segStart, lambda, twoLambda, low, high);
+    }
+
+    /* A jump in direction d: close the segment, restart with bounds 2*lambda
+     * apart, and after a long scan find the next jumps on a monotone stretch,
+     * or skip the other side. False when all is written. */
+    template <Dir d> TV1D_INLINE bool jump()
+    {
+        if (!close<d>())
+            return false;
+        const int32_t scanned = pos - segStart; /* how far the walk had run past it */
+        restart<d>();
+        /* A long scan that ended with a jump: the next one likely jumps the
+         * same way, the other side moving on every step. */
+        if (scanned < kSkipScan || pos == width - 1)
+            return true;
+        stretch<d>();
+        if (pos == width - 1)
+            return true;
+        Side& o = side<flip(d)>();
+        if (o.wait == 0 || --o.wait == 0)
+            skip<d>();
+        return true;
+    }
+
+    /* At a restart after a jump in direction d: the scans whose jumps come
+     * from the window sum on a stretch going in direction d (see Monotone
+     * stretches), each segment written, up to the first restart where the
+     * proof does not cover the scan, which is left as a restart for the plain
+     * steps. Copies of the state go out, so that the walk's own stays in
+     * registers. */
+    template <Dir d> TV1D_INLINE void stretch()
+    {
+        Window& w = monotone.window;
+        if (w.wait != 0 && --w.wait != 0)
+            return;
+        Side l = low, h = high;
+        int32_t at = segStart;
+        if (monotone.follow(d, output, at, l, h) != 0)
+            w.backoff = 1;
+        low = l;
+        high = h;
+        pos = segStart = at;
+        w.backoff = w.backoff < kSkipWaitMax ? 2 * w.backoff : w.backoff;
+        w.wait = w.backoff;
+    }
+
+    /* The scan after a jump in direction d, with the other side left
+     * uncomputed under a bound (see Smooth stretches), then replayed unless a
+     * jump makes it moot (the checked build replays every stretch). */
+    template <Dir d> TV1D_INLINE void skip()
+    {
+        constexpr Dir e = flip(d);
+        Side& s = side<d>();
+        Side& o = side<e>();
+        const double cap = 4 * ((o.level < 0 ? -o.level : o.level) + lambda);
+        const double m = cap + lambda;
+        if (!(m <= k2p900 && m >= k2m900)) /* 2**-900 <= m <= 2**900 */
+            return;
+        const double delta = m * P::skipMargin;
+        const int32_t from = pos;
+        double count = 1;
+        double sum = o.level;
+        double margin = delta;
+        bool jumps = false;
+        while (pos < width - 1) {
+            const double w = input[pos + 1];
+            if (!skipTakes<d>(w, sum, count, margin))
+                break;
+            const double slack = slackWith<d>(w);
+            if (beyond<d>(slack, end<d>())) {
+                jumps = true;
+                break;
+            }
+            if (P::counting)
+                P::onStep();
+            s.slack = slack;
+            ++pos;
+            move<d>(pos);
+            count = count + 1;
+            sum = sum + w;
+            margin = margin + delta;
+        }
+        if (!jumps || P::checking) {
+            for (int32_t k = from; k < pos;) {
+                const double w = input[k + 1];
+                if (P::checking)
+                    P::premise(reaches<d>(w, o.level));
+                o.slack = slackWith<e>(w);
+                ++k;
+                move<e>(k);
+            }
+        }
+        if (jumps) {
+            if (P::checking)
+                P::premise(reaches<d>(input[pos + 1], o.level));
+            /* The next pass takes w again: with these values side e cannot
+             * jump at w, side d does. */
+            o.level = input[pos + 1];
+            o.slack = end<d>();
+        }
+        if (!jumps) {
+            o.backoff = o.backoff < kSkipWaitMax ? 2 * o.backoff : o.backoff;
+            o.wait = o.backoff;
+        } else if (pos - from >= kSkipScan) {
+            o.backoff = 1;
+        }
+    }
+
+    TV1D_INLINE void run()
+    {
+        for (;;) {
+            if (pos == width - 1) {
+                const bool crossed = high.level <= low.level; /* see Special cases */
+                if (P::counting && crossed)
+                    P::onCrossed();
+                if (beyond<kDown>(low.slack, 0)) {
+                    if (!closeAtEnd<kDown>(crossed))
+                        return;
+                    continue;
+                }
+                if (beyond<kUp>(high.slack, 0)) {
+                    if (!closeAtEnd<kUp>(crossed))
+                        return;
+                    continue;
+                }
+                low.level = low.level + low.slack / (pos - segStart + 1);
+                write(low.level, pos);
+                return;
+            }
+
+            if (P::counting)
+                P::onStep();
+            const double v = input[pos + 1];
+            if (jumpsAt<kDown>(v)) {
+                if (!jump<kDown>())
+                    return;
+                continue;
+            }
+            if (jumpsAt<kUp>(v)) {
+                if (!jump<kUp>())
+                    return;
+                continue;
+            }
+            ++pos;
+            move<kDown>(pos);
+            move<kUp>(pos);
+        }
+    }
+};
+
+template <class P>
+template <Dir d>
+int32_t Monotone<P>::followIn(double* const output, int32_t& segStart, Side& low, Side& high)
+{
+    Side& s = d == kDown ? low : high;
+    Side& o = d == kDown ? high : low;
+    int32_t found = 0;
+    for (;;) {
+        Side next = s;
+        int32_t at;
+        if (!find<d>(segStart, o.level, next, at))
+            return found;
+        ++found;
+        if (P::counting)
+            P::onStretch(at - segStart);
+        if (P::checking) {
+            /* The plain steps from the restart: the same jump, direction, mark
+             * and level bits. */
+            Walk<P> plain{input,    output,   width, lambda, -lambda, twoLambda,
+                          segStart, segStart, low,   high,   *this};
+            bool down = false, up = false;
+            while (plain.pos < width - 1) {
+                const double v = input[plain.pos + 1];
+                if ((down = plain.template jumpsAt<kDown>(v)) ||
+                    (up = plain.template jumpsAt<kUp>(v)))
+                    break;
+                ++plain.pos;
+                plain.template move<kDown>(plain.pos);
+                plain.template move<kUp>(plain.pos);
+            }
+            if (P::checking)
+                P::premise((d == kDown ? down : up) && plain.pos == at - 1 &&
+                           plain.template side<d>().mark == next.mark &&
+                           sameBits(plain.template side<d>().level, next.level));
+        }
+        /* The jump, as Walk::jump() makes it. The mark lies before `at`, so
+         * the write leaves entries to go (segStart <= width - 1). */
+        do
+            output[segStart++] = next.level;
+        while (segStart <= next.mark);
+        restartSides<d>(input, segStart, lambda, twoLambda, low, high);
+        if (segStart == width - 1)
+            return found;
+    }
+}
+
+/* The routine proper, between the saving and the restoring of the caller's
+ * floating-point control state. */
+template <class P>
+TV1D_INLINE void denoise(const double* input, double* output, const int32_t width,
+                         const double lambda)
+{
+    if (width <= 0 || lambda < 0)
+        return;
+
+    Monotone<P> monotone{input, width, lambda, 2 * lambda, {0, -1, kUp, 0, 0, 0, 0, 1}};
+    Walk<P> walk{input,
+                 output,
+                 width,
+                 lambda,
+                 -lambda,
+                 2 * lambda,
+                 0,
+                 0,
+                 {input[0] - lambda, lambda, 0, 0, 1},
+                 {input[0] + lambda, -lambda, 0, 0, 1},
+                 monotone};
+    walk.run();
+}
+
+} // namespace tv1d
+
+#endif
