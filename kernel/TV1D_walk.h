@@ -5,197 +5,61 @@
 
 #include <stdint.h>
 
-/* TV1D_denoise(input, output, width, lambda)
+/* The walk of TV1D_denoise (TV1D_denoise.h states the contract). The proofs
+ * behind this summary are in docs/kernel-design.md and, for monotone
+ * stretches, docs/monotone-stretches.md.
  *
  * Method:
- *   One forward walk over the samples y = input. The open segment starts at
- *   segStart and holds y[segStart .. pos]. Two candidate values bracket its
- *   final value: lowLevel <= x <= highLevel. For each candidate the walk keeps
- *   the running dual value, i.e. lambda (resp. -lambda) plus the sum of
- *   (y[k] - level) since the last place it was reset, in lowSlack (resp.
- *   highSlack). Feasibility demands the dual stays within [-lambda, lambda].
+ *   One forward walk over y = input. The open segment holds y[segStart ..
+ *   pos]; its value lies in [low.level, high.level]. Each Side's slack is
+ *   its running dual, lambda (-lambda) plus the sum of y[k] - level since its
+ *   mark, and must stay in [-lambda, lambda]. run() takes v = y[pos + 1]:
+ *   jumpsAt<kDown> (low.slack below -lambda) closes the segment at low.level
+ *   up to low.mark, else jumpsAt<kUp> (high.slack above lambda) at
+ *   high.level up to high.mark; else v joins, and move<d> moves a side whose
+ *   slack reached its inner end by the excess over the segment's length, its
+ *   mark to pos. A jump restarts at the new segStart with bounds 2*lambda
+ *   apart (restartSides<d>), re-reading what lies beyond. At pos == width-1,
+ *   closeAtEnd<kDown> closes where low.slack < 0, else closeAtEnd<kUp> where
+ *   high.slack > 0, else the tail gets low.level + low.slack/length. Each
+ *   piece is written once, a template on the direction d its side jumps.
  *
- *   Taking a sample v:
- *     lowSlack + (v - lowLevel) < -lambda: even the lowest value is too high;
- *         the segment closes at lowLevel up to lowMark (a downward jump).
- *     highSlack + (v - highLevel) > lambda: even the highest value is too low;
- *         the segment closes at highLevel up to highMark (an upward jump).
- *     otherwise v joins the segment; a dual that leaves the interval on the
- *         inner side moves its level by the excess over the segment's length
- *         and is reset, and its mark moves to pos.
- *   After a jump the walk restarts at the new segStart with bounds 2*lambda
- *   apart on the side of the jump, re-reading samples beyond it.
- *
- *   At the right end the total dual must reach 0: lowSlack < 0 means lowLevel
- *   is too high for the tail, so the segment closes there (and mirror); else
- *   the value lowLevel + lowSlack/length makes the total exactly 0.
- *
- *   The two sides are mirror images: the low side (level, slack, mark) jumps
- *   down past -lambda and moves when its dual reaches lambda, the high side
- *   jumps up past lambda and moves at -lambda. Below, one side is a Side and
- *   each piece of the walk that concerns one side is written once, as a
- *   template on the direction in which that side jumps (kDown for the low
- *   side, kUp for the high side), keeping each side's own expressions.
- *
- * Smooth stretches (ramps, slow trends, a large lambda):
- *   On a rising stretch each scan runs far ahead and ends in an upward jump,
- *   while the low side moves on every step, a division in the chain of each.
- *   Between jumps the two sides are separate chains: a step of one reads
- *   nothing of the other, and a jump sets both afresh from y[segStart]. So
- *   after an upward jump that ended a scan of kSkipScan steps or more, the
- *   next scan leaves the low side uncomputed: it goes on with the high side
- *   exactly and carries an upper bound U of lowLevel instead. An upward jump
- *   discards the low side unseen. Where the test below fails, or at the right
- *   end, the low side is replayed from the scan's start (the same operations
- *   in the same order on the same samples) and the walk goes on from there.
- *   Either way every output bit is the plain walk's. After a downward jump the
- *   mirror holds: the high side is skipped, under a lower bound.
- *
- *   No downward jump while v >= lowLevel: before each step lowSlack is in
- *   [-lambda, lambda], fl(v - lowLevel) >= 0, and rounding is monotonic, so
- *   fl(lowSlack + fl(v - lowLevel)) >= lowSlack >= -lambda.
- *
- *   The bound in real numbers: a move gives lowLevel' = lowLevel + (lowSlack
- *   + v - lowLevel - lambda)/c <= g(lowLevel), g(x) = x + max(0, v - x)/c, as
- *   lowSlack <= lambda; g is non-decreasing and 1-Lipschitz for a count
- *   c >= 1, so lowLevel <= U holds on with U' = U + (v - U)/c wherever
- *   v >= U. From U = lowLevel at count 1 that makes U the mean of the scan's
- *   start value and the samples taken since: sum/count, kept as a running
- *   sum, so no division joins the chain.
- *
- *   The margin, in binary64 (round to nearest). cap = 4*(|L0| + lambda), L0
- *   the skipped level at the restart, bounds every sample that the stretch
- *   takes. From below U, nondecreasing from L0, bounds them. From above the
- *   computed side does: while the low side is skipped the high side's level
- *   only moves down from L0 + 2*lambda and its slack stays at or above
- *   -lambda, so a sample it takes without jumping is at most L0 + 4*lambda
- *   plus 1.5 ulp(lambda), within cap, which leaves 3|L0| above that (where
- *   |L0| is below ulp(lambda), the next double above 4*lambda is 4 ulp(lambda)
- *   away); the mirror holds after a downward jump. A sample beyond cap is
- *   thus one at which the computed side jumps, and the stretch ends without
- *   taking it; so the test compares w with no bound of its own, which would
- *   never decide alone and would cost a compare in every skipped step.
- *   So |v|, |U| and |lowLevel| stay within cap. With M = cap + lambda every
- *   quantity a move rounds is within 2*M, each rounding off by at most
- *   ulp(M): a move (five roundings) puts lowLevel at most 5 ulp(M) above g of
- *   the previous one, and g, 1-Lipschitz, carries the earlier gap on
- *   unchanged. The sum of k samples each within cap rounds to within
- *   k*(k+1)/2 ulp(cap), under k/2 ulp(M) off in the mean of k+1 values; the
- *   test's own three roundings, scaled by count, are 3 ulp(M) in all. So
- *   after k skipped steps the computed sum/count lies within
- *   (6*k + 3) ulp(M) <= 9*k ulp(M) of a true upper bound of lowLevel. The
- *   test is v >= sum/count + margin, the margin growing by delta = M*2**-44 a
- *   step, which is 256 to 512 ulp(M): more than 25 times the bound. Skipping
- *   is tried only for 2**-900 <= M <= 2**900: no sum of the samples taken, and
- *   no product with one (count < 2**31), overflows (the sample at which a
- *   stretch jumps may give an infinite product, which still tests as beyond
- *   the mean), and ulp(M) and delta stay far above the subnormal spacing, so
- *   a tiny result's rounding is within ulp(M) too. The checked build
- *   (tests/support/checked_kernel.cpp) replays every skipped stretch, also one that a
- *   jump ends, and counts the replayed steps that break the premise. What
- *   tests the bound is tests/kernel/kernel_margin_test.cpp: inputs made to take
- *   samples just past the running mean, on which this kernel built with a
- *   smaller margin (none, or M*2**-60 a step) changes bits and fails the
- *   tests.
- *
- *   When: the plain walk pays one compare at each jump and nothing in its
- *   steps. A try that ends without a jump doubles the number of long scans
- *   that side lets pass before its next try (up to kSkipWaitMax); one that
- *   ends in a jump after kSkipScan steps or more clears the wait.
- *
- * Monotone stretches (clean ramps, staircases, clean slow trends):
- *   Skipping leaves each scan's length: about sqrt(4*lambda/slope) steps from
- *   every new segment. After an upward jump at s (h = y[s]) on a stretch where
- *   each sample is at least the one before, four facts settle the next scan
- *   without its steps (docs/monotone-stretches.md gives the proof):
- *   1. The high side's slack never decreases (fl(y - h) >= 0, rounding is
- *      monotonic), so it moves only over an initial run where its slack stays
- *      exactly -lambda; each move adds (+0.0)/count to its level, which keeps
- *      h (-0.0 becomes +0.0). The run is taken with the plain operations: its
- *      level and mark r are the plain walk's, at one step per written sample.
- *   2. Past the run the high side only adds, and jumps at the first k where
- *      its rounded sum -lambda + sum (y[i] - h), r < i <= k, passes lambda.
- *      That sum is off from the exact one by at most 2**-53 (2 D + (k - r)
- *      lambda), D the exact sum of (y[i] - h): each |slack| <= lambda before
- *      the jump.
- *   3. The exact sums come from a window of samples kept as hi + lo, exact up
- *      to a tracked err * 2**-53 (two-sum additions). The jump at J, and none
- *      before, is taken only where the window sum to J lies beyond 2*lambda,
- *      and the one to J-1 short of it, each by the margin 2**-50 times the
- *      sum of the magnitudes involved (at least four times their rounding
- *      bound); else (ties) the high side's own additions from the run
- *      decide, still without the low side's chain. Successive restarts on
- *      one stretch have nested windows, so the window's ends only move
- *      forward: each sample enters and leaves it once.
- *   4. The low side cannot jump down first: by the skip bound (Smooth
- *      stretches) its level stays within 5k ulp(M) of the mean of its start
- *      and the samples taken, and on a rising stretch each sample exceeds that
- *      mean by (2*lambda - ulp(M))/count; so K = J - s steps are safe when
- *      K*K*M <= lambda * 2**44 (a margin of about 80), M = max(|L0|, |y[J]|) +
- *      4*lambda within [2**-900, 2**900].
- *   Falling stretches after a downward jump are the mirror. The shortcut is
- *   tried after a scan of kSkipScan steps or more that ended in a jump, paced
- *   like skipping after a failed try; the plain steps (or the skip path) take
- *   over where the stretch turns or meets a NaN before the jump, the window
- *   reaches the right end, a sample exceeds 2**900, or the scan is too long
- *   for fact 4. The search runs out of line, in Monotone::follow, on copies
- *   of the walk's state: inlined, it slowed the walk's own loops on noisy
- *   signals. Near the right end the right-end passes carry the low side's
- *   chain of moves from scan to scan into the final value, so those scans
- *   keep their plain steps.
+ *   Smooth stretches: after a scan of kSkipScan steps or more ending in a
+ *   jump, skip<d>() leaves the other side uncomputed under a bound, the mean
+ *   sum/count of its start level and the samples taken; skipTakes<d> takes a
+ *   sample only beyond it by a margin growing M*skipMargin a step (M =
+ *   4*(|L0| + lambda) + lambda, 2**-900 <= M <= 2**900), over 25 times the
+ *   mean's rounding; the side is replayed where the test fails or at the end.
+ *   Monotone stretches: Monotone::follow finds a scan's jump without its
+ *   steps where the stretch goes one way: 1. the jumping side moves only
+ *   over an initial run, taken with its plain operations; 2. past it, it
+ *   only adds, and jumps where the sum of y[i] - y[segStart] passes
+ *   2*lambda; 3. that sum comes from a window kept as hi + lo, trusted only
+ *   beyond 2*lambda by stretchRounding times its magnitudes, at least four
+ *   times its rounding bound (else the side's own additions decide); 4. the
+ *   other side cannot jump first while K*K*M <= lambda*2**44 (a margin of
+ *   about 80). The plain steps take over where the stretch turns or meets a
+ *   NaN, at the right end, past 2**900 or past fact 4's reach.
  *
  * Special cases:
- *   width <= 0 or lambda < 0 (-inf included): returns, nothing read or written.
- *   lambda NaN or +inf: every entry NaN. A NaN sample: no comparison succeeds
- *   from it on, so the open segment runs to the end and is NaN.
- *   Bounds crossed at the right end: exactly, lowLevel <= highLevel always
- *   holds, but the rounded levels can meet or cross where samples within a
- *   few ulps of each other pin a segment's value (lambda near their spacing,
- *   or samples lambda away). R1 keeps highLevel and highMark for the rest;
- *   where the high side moved last, that mark lies past the closed segment,
- *   up to width-1, and a jump of the high side on re-reading the rest,
- *   possible by rounding alone, writes highLevel up to it, over samples that
- *   pull the other way (R2: the mirror). The rule: at the top of a right-end
- *   pass (pos == width-1, before R1's test) the bounds are crossed if
- *   highLevel <= lowLevel (an ordinary compare, false for a NaN); then, after
- *   their own settings, R1 also sets highMark = segStart, highLevel =
- *   twoLambda + lowLevel, highSlack = negLambda, and R2 lowMark = segStart,
- *   lowLevel = highLevel - twoLambda, lowSlack = lambda: the rest starts
- *   afresh, as after a jump in the middle. A walk whose bounds are apart at
- *   every right-end pass runs the written steps bit for bit. Equal rounded
- *   levels count as crossed: they stand for exact ones a few ulps apart and
- *   fail the same way, while exact ties are sound. Bounds crossed before the
- *   right end need nothing: the next jump sets both sides afresh.
- *   A segment write that reaches width-1 ends the walk, every entry written;
- *   with the rule no seeded search or fuzz run has met one.
+ *   width <= 0 or lambda < 0: returns, nothing read or written. lambda NaN or
+ *   +inf: every entry NaN. A NaN sample: no comparison succeeds from it on,
+ *   so the open segment runs to the end and is NaN. Bounds crossed by
+ *   rounding (high.level <= low.level at the top of a right-end pass):
+ *   closeAtEnd<d> also resets the other side, as a jump would. A segment
+ *   write that reaches width-1 ends the walk (close<d> returns false).
  *
- * Floating-point environment:
- *   The caller's control state is not the routine's: a library built with
- *   -ffast-math sets flush-to-zero and denormals-are-zero for the whole
- *   process, a host may change the rounding direction or unmask exceptions.
- *   Any of these would change results wherever a slack or a level goes
- *   subnormal or a sum rounds (the skip path's bound also assumes rounding to
- *   nearest), or make a NaN trap. So on entry the routine saves the control
- *   state (MXCSR on x86, FPCR on aarch64), sets the IEEE default (round to
- *   nearest even, no flushing of subnormals, every exception masked), and
- *   restores the caller's control state before it returns; a state that is
- *   the default already is not written, and the exception flags the walk
- *   raises stay raised. Even the test of lambda comes after the switch
- *   (denormals-are-zero would read a tiny negative lambda as 0). The walk is
- *   inlined between the two, so it has one way out; lambda and memory are
- *   fenced so that no operation moves across either end (with Microsoft's
- *   compiler, fenv_access keeps them in place).
+ * Accuracy:
+ *   Every operation runs in the written order in binary64, in the default
+ *   environment (TV1D_fpenv.h): skipping and following change no bit, and an
+ *   entry lies within 4*(ulp(lambda) + width*ulp(max |y|)) of the minimiser.
+ *   The checked build replays every skipped stretch and every followed scan.
  *
  * Cost:
- *   Constant memory. At least width-1 and at most width*(width-1)/2 ordinary
- *   steps: about 1 to 20 per sample on noisy signals, about
- *   sqrt(4*lambda/slope) on a clean smooth stretch, where on a monotone
- *   stretch the window sum stands in for them at O(1) amortised cost a
- *   sample, except for the scans that reach the right end (about
- *   lambda/slope steps in all). A division only when a bound moves and once
- *   at the end. A step is bound by the chain a bound move puts through its
- *   level (v - level, + slack, - lambda, / length, + level) and, on noise, by
- *   the move branches; measured figures are in docs/kernel.md. */
+ *   Constant memory. width-1 to width*(width-1)/2 ordinary steps: 1 to 20 a
+ *   sample on noise, sqrt(4*lambda/slope) on a smooth stretch, O(1)
+ *   amortised on a monotone one but for the scans that reach the right end.
+ *   A division only where a bound moves, and once at the end. */
 
 namespace tv1d
 {
