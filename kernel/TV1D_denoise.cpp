@@ -1,3 +1,6 @@
+/* TV1D_denoise: the walk of TV1D_walk.h on the product's policy, in the
+ * default floating-point environment. TV1D_fpenv.h comes first: with
+ * Microsoft's compiler its pragma must come before the walk. */
 #include "TV1D_fpenv.h"
 
 #include "TV1D_denoise.h"
@@ -6,7 +9,9 @@
 namespace
 {
 /* The product's policy as a type of this file alone: the walk instantiated on
- * it, Monotone::follow out of line included, stays local to this object. */
+ * it, Monotone::follow out of line included, stays local to this object, in
+ * its text section. On tv1d::Product itself follow would be a weak symbol in
+ * a section of its own, which g++ compiles differently. */
 struct Shipped : tv1d::Product {
 };
 } // namespace
