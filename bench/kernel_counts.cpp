@@ -14,7 +14,7 @@
 int main(int argc, char** argv)
 {
     int family = -1;
-    for (int f = 0; argc == 4 && f <= kSlowSine; ++f)
+    for (int f = 0; argc == 4 && f <= kCleanSine; ++f)
         if (std::strcmp(argv[1], kFamilyNames[f]) == 0)
             family = f;
     if (family < 0) {

@@ -163,6 +163,7 @@ struct Side {
 };
 
 const int32_t kSkipScan = 16;
+const int32_t kNoTurn = 0x7fffffff;
 const int32_t kSkipWaitMax = 1024;
 
 TV1D_INLINE double magnitude(double x)
@@ -193,6 +194,7 @@ struct Window {
     int32_t from;
     int32_t to;
     Dir dir;
+    int32_t turn; /* the first sample that went the other way, or kNoTurn */
     double hi;
     double lo;
     double err;
@@ -246,17 +248,32 @@ template <class P> struct Monotone {
     const double lambda;
     const double twoLambda;
     Window window;
+    Window tail;         /* input[tail.from .. width - 1] at the right end */
+    int32_t tailFrom[2]; /* per direction: where the stretch to the right end starts */
+    int32_t tailTop[2];  /* and where it turns, or width - 1 */
 
     /* The window's end one sample on, where the stretch goes on in
-     * direction d within 2**900 and the right end is not reached. */
+     * direction d, or turns once and then goes the other way (the window's
+     * samples rise, then fall, after an upward jump), within 2**900 and
+     * short of the right end. */
     template <Dir d> TV1D_INLINE bool extend()
     {
+        constexpr Dir e = flip(d);
         Window& w = window;
         if (w.to == width - 1)
             return false;
         const double y = input[w.to + 1];
-        if (!(reaches<d>(y, input[w.to]) && y <= k2p900 && y >= -k2p900))
+        const double last = input[w.to];
+        if (!(y <= k2p900 && y >= -k2p900))
             return false;
+        if (w.turn <= w.to) {
+            if (!reaches<e>(y, last))
+                return false;
+        } else if (!reaches<d>(y, last)) {
+            if (!reaches<e>(y, last)) /* NaN */
+                return false;
+            w.turn = w.to + 1;
+        }
         w.add(y);
         ++w.to;
         return true;
@@ -304,6 +321,7 @@ template <class P> struct Monotone {
             w.from = run + 1;
             w.to = run;
             w.dir = d;
+            w.turn = kNoTurn;
             w.hi = w.lo = w.err = 0;
         }
         while (w.from <= run)
@@ -311,6 +329,13 @@ template <class P> struct Monotone {
         const double bar = d == kUp ? twoLambda : -twoLambda;
         double p, x, sum;
         for (;;) {
+            /* Past a turn, the samples must not go beyond h the other way:
+             * side d then only adds. They are monotone there, so the last
+             * one is the one to test. */
+            if (w.turn <= w.to && !reaches<d>(input[w.to], h)) {
+                s = restarted;
+                return false;
+            }
             p = (w.to - run) * h;
             x = w.hi - p;
             sum = x + w.lo;
@@ -338,7 +363,7 @@ template <class P> struct Monotone {
             double slack = s.slack;
             at = run;
             do {
-                if (at == w.to && !extend<d>()) {
+                if (at == w.to && !(extend<d>() && (w.turn > w.to || reaches<d>(input[w.to], h)))) {
                     s = restarted;
                     return false;
                 }
@@ -347,9 +372,14 @@ template <class P> struct Monotone {
             } while (!beyond<d>(slack, outer));
         }
 
-        /* The other side cannot jump before it. */
+        /* The other side cannot jump before it. Past a turn too: every
+         * sample is at least h, and its mean bound stays at or below h while
+         * the sums fall short of 2*lambda, so a jump of it would need the
+         * bound's drift, summed over the scan, to reach 2*lambda; the reach
+         * rules that out as it does on a rising stretch. */
         const double o0 = magnitude(otherLevel);
-        const double y = magnitude(input[at]);
+        const double top = w.turn <= at ? magnitude(input[w.turn - 1]) : 0;
+        const double y = magnitude(input[at]) > top ? magnitude(input[at]) : top;
         const double m = (o0 > y ? o0 : y) + (twoLambda + twoLambda);
         const double steps = at - from;
         if (!(m <= k2p900 && m >= k2m900 && steps * steps * m <= lambda * kStretchReach)) {
@@ -366,13 +396,46 @@ template <class P> struct Monotone {
     template <Dir d>
     TV1D_INLINE int32_t followIn(double* output, int32_t& segStart, Side& low, Side& high);
 
-    /* followIn for either direction, as one function out of line (as two,
-     * both frameless with the same unwind encoding, ld64.lld merges their
-     * compact unwind entries and leaves the second without a range).
-     * TV1D_NOTHROW: it is instantiated after the walk that calls it. */
-    TV1D_NOINLINE TV1D_NOTHROW int32_t follow(Dir d, double* output, int32_t& segStart, Side& low,
-                                              Side& high)
+    /* The first index from which the samples to the right end go on in
+     * direction d, or do so up to tailTop[d] and then go the other way, each
+     * within 2**900; found once a call, from the end back. */
+    template <Dir d> TV1D_INLINE int32_t tailStart()
     {
+        constexpr Dir e = flip(d);
+        int32_t& q = tailFrom[d];
+        if (q < 0) {
+            q = width - 1;
+            while (q > 0 && reaches<e>(input[q], input[q - 1]) && magnitude(input[q]) <= k2p900 &&
+                   magnitude(input[q - 1]) <= k2p900)
+                --q;
+            tailTop[d] = q;
+            while (q > 0 && reaches<d>(input[q], input[q - 1]) && magnitude(input[q]) <= k2p900 &&
+                   magnitude(input[q - 1]) <= k2p900)
+                --q;
+        }
+        return q;
+    }
+
+    /* From a restart at segStart at the right end, after side d closed there
+     * (see Right end), low and high as that set them: the passes whose
+     * outcome the sums settle, each segment written and the next restart
+     * made, up to the first they do not settle. Returns how many. */
+    template <Dir d>
+    TV1D_INLINE int32_t tailIn(double* output, int32_t& segStart, Side& low, Side& high);
+
+    /* followIn, or tailIn where atEnd, for either direction, as one function
+     * out of line (as two, both frameless with the same unwind encoding,
+     * ld64.lld merges their compact unwind entries and leaves the second
+     * without a range). TV1D_NOTHROW: it is instantiated after the walk that
+     * calls it. */
+    TV1D_NOINLINE TV1D_NOTHROW int32_t follow(Dir d, bool atEnd, double* output, int32_t& segStart,
+                                              Side& low, Side& high)
+    {
+        if (atEnd) {
+            if (d == kDown)
+                return tailIn<kDown>(output, segStart, low, high);
+            return tailIn<kUp>(output, segStart, low, high);
+        }
         if (d == kDown)
             return followIn<kDown>(output, segStart, low, high);
         return followIn<kUp>(output, segStart, low, high);
@@ -522,13 +585,26 @@ template <class P> struct Walk {
             return;
         Side l = low, h = high;
         int32_t at = segStart;
-        if (monotone.follow(d, output, at, l, h) != 0)
+        if (monotone.follow(d, false, output, at, l, h) != 0)
             w.backoff = 1;
         low = l;
         high = h;
         pos = segStart = at;
         w.backoff = w.backoff < kSkipWaitMax ? 2 * w.backoff : w.backoff;
         w.wait = w.backoff;
+    }
+
+    /* At the restart after a long right-end pass that side d closed: the
+     * passes that the sums settle (see Right end), done out of line on
+     * copies of the state. */
+    template <Dir d> TV1D_INLINE void tail()
+    {
+        Side l = low, h = high;
+        int32_t at = segStart;
+        monotone.follow(d, true, output, at, l, h);
+        low = l;
+        high = h;
+        pos = segStart = at;
     }
 
     /* The scan after a jump in direction d, with the other side left
@@ -600,14 +676,19 @@ template <class P> struct Walk {
                 const bool crossed = high.level <= low.level; /* see Special cases */
                 if (P::counting && crossed)
                     P::onCrossed();
+                const bool longPass = pos - segStart >= kSkipScan && !crossed;
                 if (beyond<kDown>(low.slack, 0)) {
                     if (!closeAtEnd<kDown>(crossed))
                         return;
+                    if (longPass)
+                        tail<kDown>();
                     continue;
                 }
                 if (beyond<kUp>(high.slack, 0)) {
                     if (!closeAtEnd<kUp>(crossed))
                         return;
+                    if (longPass)
+                        tail<kUp>();
                     continue;
                 }
                 low.level = low.level + low.slack / (pos - segStart + 1);
@@ -681,6 +762,142 @@ int32_t Monotone<P>::followIn(double* const output, int32_t& segStart, Side& low
     }
 }
 
+template <class P>
+template <Dir d>
+int32_t Monotone<P>::tailIn(double* const output, int32_t& segStart, Side& low, Side& high)
+{
+    constexpr Dir e = flip(d);
+    Side& s = d == kDown ? low : high;                /* restarted at segStart */
+    Side& o = d == kDown ? high : low;                /* carried: its level and mark stay */
+    const double inner = d == kUp ? -lambda : lambda; /* where side d moves */
+    const double one = d == kUp ? lambda : -lambda;
+    const double two = d == kUp ? twoLambda : -twoLambda;
+    if (!(lambda > 0))
+        return 0;
+    const int32_t q = tailStart<d>();
+    Window& w = tail;
+    int32_t found = 0;
+    for (;;) {
+        const int32_t from = segStart;
+        if (from < q || from >= width - 1)
+            return found;
+
+        /* Side d's run, with its own operations: its dual at the inner end,
+         * its level input[from] (or +0.0 for -0.0) and its mark moving on. */
+        Side next = s;
+        int32_t k = from;
+        while (k < width - 1) {
+            const double slack = next.slack + (input[k + 1] - next.level);
+            if (!reaches<e>(slack, inner))
+                break;
+            next.slack = slack;
+            next.mark = ++k;
+            next.level = movedLevel<d>(next, lambda, k - from + 1);
+            next.slack = inner;
+        }
+        if (k == width - 1)
+            return found;
+
+        /* The other side's first step must not jump, the levels must stay
+         * apart in direction d, and no sample may lie beyond h the other way
+         * (past the tail's turn they go that way, so the last is the one to
+         * test), so that every later sample adds to both duals in direction
+         * d: each dual only goes one way. */
+        const double h = input[from];
+        const double first = o.slack + (input[from + 1] - o.level);
+        if (beyond<e>(first, d == kUp ? -lambda : lambda) || !beyond<d>(next.level, o.level) ||
+            !reaches<d>(input[width - 1], h))
+            return found;
+        const double c = magnitude(o.level);
+        const double last = magnitude(input[width - 1]);
+        const double top = magnitude(input[tailTop[d]]);
+        const double y = last > top ? last : top;
+        const double hm = magnitude(h);
+        const double m = (c > y ? c : y) + (hm > y ? hm : y) + (twoLambda + twoLambda);
+        if (!(m <= k2p900 && m >= k2m900))
+            return found;
+
+        /* The sum of input(from .. width - 1], the window's start moved on. */
+        if (w.dir != d || w.from > from + 1 || w.to != width - 1) {
+            w.dir = d;
+            w.hi = w.lo = w.err = 0;
+            for (w.from = w.to = from + 1; w.to < width; ++w.to)
+                w.add(input[w.to]);
+            w.to = width - 1;
+        }
+        while (w.from <= from)
+            w.add(-input[w.from++]);
+        const double count = width - 1 - from;
+
+        /* Side d's dual at the end, -lambda (lambda) plus the sum of (y - h):
+         * inside the interval at every step, beyond 0 at the end. */
+        const double p = count * h;
+        const double x = w.hi - p;
+        const double sum = x + w.lo;
+        const double bs =
+            (magnitude(p) + magnitude(x) + 2 * magnitude(sum) + count * lambda + w.err) *
+                P::stretchRounding +
+            k2m1022;
+        const double sb = d == kUp ? bs : -bs;
+        if (!(beyond<e>(sum, two - sb) && beyond<d>(sum, one + sb)))
+            return found;
+
+        /* The other side's dual at the end: short of its inner end (it never
+         * moves), and where it is the low side, not below 0 (tested first at
+         * the right end). */
+        const double p2 = count * o.level;
+        const double x2 = w.hi - p2;
+        const double e2 = x2 + w.lo;
+        const double end = o.slack + e2;
+        const double bo = (magnitude(p2) + magnitude(x2) + 2 * magnitude(e2) + magnitude(end) +
+                           count * lambda + w.err) *
+                              P::stretchRounding +
+                          k2m1022;
+        if (!(beyond<e>(end, one - (d == kUp ? bo : -bo)) && (d == kDown || end >= bo)))
+            return found;
+
+        ++found;
+        if (P::counting)
+            P::onStretch(width - 1 - from);
+        if (P::checking) {
+            /* The plain pass: no jump, the same right-end outcome, mark and
+             * level bits, the other side's level and mark kept. */
+            Walk<P> plain{input, output, width, lambda, -lambda, twoLambda,
+                          from,  from,   low,   high,   *this};
+            bool jumped = false;
+            while (plain.pos < width - 1) {
+                const double v = input[plain.pos + 1];
+                if ((jumped = plain.template jumpsAt<kDown>(v) || plain.template jumpsAt<kUp>(v)))
+                    break;
+                ++plain.pos;
+                plain.template move<kDown>(plain.pos);
+                plain.template move<kUp>(plain.pos);
+            }
+            const Side& ps = plain.template side<d>();
+            const Side& po = plain.template side<e>();
+            const bool lowCloses = beyond<kDown>(plain.low.slack, 0);
+            const bool closes =
+                d == kDown ? lowCloses : !lowCloses && beyond<kUp>(plain.high.slack, 0);
+            P::premise(!jumped && !(plain.high.level <= plain.low.level) && closes &&
+                       ps.mark == next.mark && sameBits(ps.level, next.level) &&
+                       po.mark == o.mark && sameBits(po.level, o.level));
+        }
+
+        /* The close at the right end, as Walk::closeAtEnd() makes it, the
+         * bounds apart. The mark lies before width - 1. */
+        do
+            output[segStart++] = next.level;
+        while (segStart <= next.mark);
+        s.mark = segStart;
+        s.level = input[segStart];
+        s.slack = inner;
+        if (d == kDown)
+            o.slack = (s.level + lambda) - o.level;
+        else
+            o.slack = (s.level - lambda) - o.level;
+    }
+}
+
 /* The routine proper, between the saving and the restoring of the caller's
  * floating-point control state. */
 template <class P>
@@ -690,7 +907,14 @@ TV1D_INLINE void denoise(const double* input, double* output, const int32_t widt
     if (width <= 0 || lambda < 0)
         return;
 
-    Monotone<P> monotone{input, width, lambda, 2 * lambda, {0, -1, kUp, 0, 0, 0, 0, 1}};
+    Monotone<P> monotone{input,
+                         width,
+                         lambda,
+                         2 * lambda,
+                         {0, -1, kUp, kNoTurn, 0, 0, 0, 0, 1},
+                         {0, -1, kUp, kNoTurn, 0, 0, 0, 0, 1},
+                         {-1, -1},
+                         {-1, -1}};
     Walk<P> walk{input,
                  output,
                  width,
