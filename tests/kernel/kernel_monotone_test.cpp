@@ -6,7 +6,8 @@
 // +0.0 among them), staircases, turns and right ends at any distance from a
 // pass, sums exactly at or a few ulps from 2*lambda, lambda tiny against the
 // spacing, magnitudes from tiny to huge, non-finite samples, dips inside a
-// stretch, and near ties at which the stretch ends.
+// stretch, peaks that scans cross, near ties at which the stretch ends, and
+// the passes at the right end.
 #include "TV1D_denoise.h"
 #include "bits.h"
 #include "checked_kernel.h"
@@ -33,6 +34,7 @@ enum Edge {
     kTinyLambda,
     kNonFinite,
     kDip,
+    kPeak,
     kEdges
 };
 
@@ -108,6 +110,18 @@ Case edgeCase(Rng& rng, Edge edge, int32_t n)
             y[at] = y[at - 1] - (6 * c.lambda * rng.uniform() + slope * rng.below(3));
         }
         break;
+    case kPeak: /* a smooth peak (a parabola) or a tent, so that scans cross the turn: the
+                   window rises, then falls back towards the restart's sample or below it */
+    {
+        const int32_t at = static_cast<int32_t>(rng.below(n));
+        const double fall = 0.5 + rng.below(3) / 2.0, width = 2.0 + rng.below(2 * n);
+        const bool tent = rng.below(2) != 0;
+        for (int32_t i = 0; i < n; ++i) {
+            const double t = i - at;
+            y[i] = offset + slope * (tent ? at - (t < 0 ? -t : t * fall) : at - t * t / width);
+        }
+        break;
+    }
     default:
         break;
     }
@@ -320,6 +334,153 @@ TEST(KernelMonotone, AWeakerRoundingBoundChangesBitsAtNearTies)
                                   !(std::isnan(weak[i]) && std::isnan(want[i])));
     }
     EXPECT_TRUE(changed);
+}
+
+// A stretch that runs into the right end, for the right-end passes: a sample
+// 4*lambda lower before it makes the walk jump up onto its first sample, and
+// the scans from there meet the right end, each closing a sample or a run
+// there. Its shapes: a ramp; integer samples whose sums over a pass are
+// exactly lambda or 2*lambda, or a few ulps from either (the pass's own
+// close, and a jump within it); runs of equal samples, zeros of both signs
+// among them; a noisy start before the stretch; a NaN or an infinity in it;
+// a turn near the right end; magnitudes from tiny to huge. Falling is the
+// negation.
+enum Tail {
+    kTailRamp,
+    kTailCloses,
+    kTailJumps,
+    kTailRuns,
+    kTailNoisyStart,
+    kTailNonFinite,
+    kTailPeak,
+    kTails
+};
+
+Case tailCase(Rng& rng, Tail tail)
+{
+    const int32_t n = 20 + static_cast<int32_t>(rng.below(rng.below(20) == 0 ? 3000 : 400));
+    const int exponent = rng.below(4) == 0 ? static_cast<int>(rng.below(1900)) - 950
+                                           : static_cast<int>(rng.below(40)) - 20;
+    const double scale = std::ldexp(1.0, exponent);
+    const double slope = scale * std::pow(10.0, -6 * rng.uniform());
+    const double offset = rng.below(3) == 0 ? 0 : scale * 1000 * (rng.uniform() * 2 - 1);
+    const double reach = n / 4 + rng.below(4 * n);
+    Case c{rampSignal(n, offset, slope), slope * reach * reach / 4};
+    std::vector<double>& y = c.y;
+    switch (tail) {
+    case kTailCloses:
+    case kTailJumps: {
+        const double step = std::ldexp(1.0, static_cast<int>(rng.below(20)) - 10);
+        const double base = step * (static_cast<int>(rng.below(2000)) - 1000);
+        for (int32_t i = 0; i < n; ++i)
+            y[i] = base + step * i;
+        const double m = 1 + rng.below(n);
+        const int64_t ulps =
+            static_cast<int64_t>(std::ldexp(1.0, static_cast<int>(rng.below(24)))) - 1;
+        const double sum = step * m * (m + 1) / 2; /* over a pass of m samples after its start */
+        c.lambda = ulpsFrom(tail == kTailCloses ? sum : sum / 2, rng.below(2) ? ulps : -ulps);
+        break;
+    }
+    case kTailRuns: {
+        const int32_t run = 1 + static_cast<int32_t>(rng.below(40));
+        for (int32_t i = 0; i < n; ++i)
+            y[i] = offset == 0 && i < run ? (rng.below(2) ? -0.0 : 0.0)
+                                          : offset + slope * run * (i / run);
+        break;
+    }
+    case kTailNoisyStart:
+        for (int32_t i = 1, noisy = static_cast<int32_t>(rng.below(n)); i < noisy; ++i)
+            y[i] += 4 * c.lambda * (rng.uniform() - 0.5);
+        break;
+    case kTailNonFinite:
+        putNonFinite(rng, y);
+        break;
+    case kTailPeak: /* the stretch turns near the right end and falls back, to above or below
+                       the samples where the passes start */
+    {
+        const int32_t top = n / 2 + static_cast<int32_t>(rng.below(n / 2));
+        const double back = slope * (0.25 + rng.below(8) / 4.0);
+        for (int32_t i = top; i < n; ++i)
+            y[i] = y[top] - back * (i - top);
+        break;
+    }
+    default:
+        break;
+    }
+    y[0] = y[1] - 4 * c.lambda;
+    if (rng.below(2))
+        for (double& v : y)
+            v = -v;
+    return c;
+}
+
+TEST(KernelMonotone, SameBitsAsThePlainWalkAtTheRightEnd)
+{
+    uint64_t found[kTails] = {};
+    for (uint64_t seed = 0; seed < 12000; ++seed) {
+        const Tail tail = static_cast<Tail>(seed % kTails);
+        Rng rng(seed * 0x9e3779b97f4a7c15u + 31);
+        const Case c = tailCase(rng, tail);
+        SCOPED_TRACE(testing::Message() << "seed " << seed << ", tail " << tail << ", n "
+                                        << c.y.size() << ", lambda " << c.lambda);
+        found[tail] += expectPlainBits(c);
+        if (HasFailure())
+            return;
+    }
+    // Every shape reaches the right-end shortcut.
+    for (int tail = 0; tail < kTails; ++tail)
+        EXPECT_GT(found[tail], 100u) << "tail " << tail;
+}
+
+// The bound of a right-end pass's sums, tested: a pass whose plain additions
+// each round down by nearly half an ulp, so that its dual ends at exactly 0
+// and the pass does not close, while the exact sum ends beyond lambda by more
+// than the weakened build's bound. That is the pass from y[2] (the first that
+// the shortcut may take: the one from y[1] is the walk's own scan): lambda in
+// the middle of its binade, with spacing u, so that the dual stays in that
+// binade; count samples of h + 1.4921875 u, each addition to the dual
+// rounding down by 0.4921875 u; then one sample that brings the rounded dual
+// to 0, the exact sum lying 0.49 count u beyond lambda, where the weakened
+// bound is about 0.375 (count + 3) u and the product's sixteen times that.
+Case roundedTailCase(Rng& rng)
+{
+    const int32_t count = 30 + static_cast<int32_t>(rng.below(400));
+    const int exponent = rng.below(5) == 0 ? static_cast<int>(rng.below(1800)) - 900
+                                           : static_cast<int>(rng.below(40)) - 20;
+    const double lambda = std::ldexp(1.25 + rng.below(128) / 256.0, exponent);
+    const double u = std::ldexp(1.0, exponent - 52);
+    const double h = u * 128 * static_cast<double>(rng.below(3) == 0 ? rng.below(1 << 20) : 0);
+    Case c{{h - 4 * u - 4 * lambda, h - 4 * u, h}, lambda};
+    double slack = -lambda;
+    for (int32_t i = 0; i < count; ++i) {
+        c.y.push_back(h + 1.4921875 * u);
+        slack = slack + (c.y.back() - h);
+    }
+    c.y.push_back(h - slack);
+    if (rng.below(2))
+        for (double& v : c.y)
+            v = -v;
+    return c;
+}
+
+TEST(KernelMonotone, AWeakerRoundingBoundChangesBitsAtTheRightEnd)
+{
+    uint64_t changed = 0;
+    for (uint64_t seed = 0; seed < 1000; ++seed) {
+        Rng rng(seed * 0x9e3779b97f4a7c15u + 37);
+        const Case c = roundedTailCase(rng);
+        const int32_t n = static_cast<int32_t>(c.y.size());
+        SCOPED_TRACE(testing::Message()
+                     << "seed " << seed << ", n " << n << ", lambda " << c.lambda);
+        expectPlainBits(c);
+        std::vector<double> want(n), weak(n);
+        TV1D_reference(c.y.data(), want.data(), n, c.lambda);
+        TV1D_denoise_weakened(c.y.data(), weak.data(), n, c.lambda);
+        changed += bitsOf(weak) != bitsOf(want);
+        if (HasFailure())
+            return;
+    }
+    EXPECT_GT(changed, 900u);
 }
 
 // A million samples in one stretch, rising and falling, at a lambda that keeps
