@@ -20,13 +20,13 @@ function y = kespar(x, width, lambda)
 %
 %   Cost: a call of width n takes between n - 1 and n*(n - 1)/2 steps of one
 %   sample read each. It is linear in n on noisy signals without a trend
-%   (1 to about 20 steps per sample whatever LAMBDA is) and on clean rising
-%   or falling stretches (ramps). It is not linear on a slowly changing
-%   signal with LAMBDA large against its slope: with noise on it every
-%   segment re-reads about sqrt(4*LAMBDA/slope) samples; clean, it costs
-%   about LAMBDA/slope steps where it runs into the end of the signal, and
-%   more at each turn of a curve (a sine) or where its sums tie with
-%   2*LAMBDA (a staircase of round steps). A call cannot be interrupted.
+%   (1 to about 20 steps per sample whatever LAMBDA is) and on clean slow
+%   signals: rising or falling stretches (ramps) and the turns of a smooth
+%   curve (a sine), up to the end of the signal. It is not linear on a
+%   slowly changing signal with LAMBDA large against its slope and noise on
+%   it, where every segment re-reads about sqrt(4*LAMBDA/slope) samples, nor
+%   where clean sums tie with 2*LAMBDA (a staircase of round steps) or the
+%   signal ends just past a turn. A call cannot be interrupted.
 %
 %   Accuracy: in real arithmetic the pass gives the minimiser itself. In
 %   double precision it carries each level as a sample plus or minus LAMBDA,
