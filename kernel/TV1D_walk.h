@@ -31,15 +31,23 @@
  *   4*(|L0| + lambda) + lambda, 2**-900 <= M <= 2**900), over 25 times the
  *   mean's rounding; the side is replayed where the test fails or at the end.
  *   Monotone stretches: Monotone::follow finds a scan's jump without its
- *   steps where the stretch goes one way: 1. the jumping side moves only
- *   over an initial run, taken with its plain operations; 2. past it, it
- *   only adds, and jumps where the sum of y[i] - y[segStart] passes
- *   2*lambda; 3. that sum comes from a window kept as hi + lo, trusted only
- *   beyond 2*lambda by stretchRounding times its magnitudes, at least four
- *   times its rounding bound (else the side's own additions decide); 4. the
- *   other side cannot jump first while K*K*M <= lambda*2**44 (a margin of
- *   about 80). The plain steps take over where the stretch turns or meets a
- *   NaN, at the right end, past 2**900 or past fact 4's reach.
+ *   steps where the stretch goes one way, or turns once without falling
+ *   back past h = y[segStart]: 1. the jumping side moves only over an
+ *   initial run, taken with its plain operations; 2. past it, it only adds,
+ *   and jumps where the sum of y[i] - h passes 2*lambda; 3. that sum comes
+ *   from a window kept as hi + lo, trusted only beyond 2*lambda by
+ *   stretchRounding times its magnitudes, at least four times its rounding
+ *   bound (else the side's own additions decide); 4. the other side cannot
+ *   jump first while K*K*M <= lambda*2**44 (a margin of about 80): its mean
+ *   bound stays below every sample, or at most at h past a turn. The plain
+ *   steps take over where the stretch turns twice, falls back past h or
+ *   meets a NaN, at the right end, past 2**900 or past fact 4's reach.
+ *   Right end: after closeAtEnd<d>, the next pass restarts side d and
+ *   carries the other. Where the samples to width-1 go on (or turn once)
+ *   without passing h the other way and the levels are apart, both duals
+ *   only go one way, so the pass is settled by their values at width-1,
+ *   sums of one window whose start only moves forward, trusted as in 3.
+ *   Monotone::tailIn takes such passes; the last pass runs its steps.
  *
  * Special cases:
  *   width <= 0 or lambda < 0: returns, nothing read or written. lambda NaN or
@@ -58,7 +66,8 @@
  * Cost:
  *   Constant memory. width-1 to width*(width-1)/2 ordinary steps: 1 to 20 a
  *   sample on noise, sqrt(4*lambda/slope) on a smooth stretch, O(1)
- *   amortised on a monotone one but for the scans that reach the right end.
+ *   amortised on a monotone one and at its turns, and O(1) a right-end pass
+ *   but for the last.
  *   A division only where a bound moves, and once at the end. */
 
 namespace tv1d
