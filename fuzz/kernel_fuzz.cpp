@@ -191,12 +191,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int32_t written = runs ? width : 0;
     for (int32_t k = 0; k < n; ++k) {
         const uint64_t b1 = bitsOf(output1[k]), b2 = bitsOf(output2[k]);
-        /* The product and its counted build are one source: the same bits.
-         * The plain walk is compiled apart, and which NaN comes out where two
-         * NaNs meet is not fixed, so against it every NaN is one NaN. */
-        const bool nans = output1[k] != output1[k] && output3[k] != output3[k];
+        /* The product, its counted build and the plain walk give the same
+         * bits, but which NaN comes out where two NaNs meet is not fixed
+         * (a compiler may swap the operands of an addition, and does so
+         * differently in different instantiations of one source), so every
+         * NaN is one NaN. */
+        const bool nans =
+            output1[k] != output1[k] && output2[k] != output2[k] && output3[k] != output3[k];
         if (k < written)
-            check(b1 == b2 && (nans || b1 == bitsOf(output3[k])));
+            check(nans || (b1 == b2 && b1 == bitsOf(output3[k])));
         else
             check(b1 == sentinel1 && b2 == sentinel2);
     }
