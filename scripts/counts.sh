@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Instructions and mispredicted branches of the kernel against the first plain
 # walk, counted by Valgrind's cachegrind (exact and repeatable, unlike timings
-# on a shared machine), one call each per row:
+# on a shared machine), one call each per row; the kernel's count takes
+# TV1D_denoise and its out-of-line functions (namespace tv1d):
 #   bash scripts/counts.sh [--docs] [FAMILY:LAMBDA:N ...]
 # Without rows it counts the noisy rows of the benchmark at n = 1e6. With
 # --docs it also writes the table into docs/kernel.md.
@@ -32,7 +33,7 @@ for row in "${rows[@]}"; do
     valgrind --tool=cachegrind --branch-sim=yes --cache-sim=no --cachegrind-out-file="$out" \
         build/bench/bench/kernel_counts "$family" "$lambda" "$n" 2>/dev/null
     cg_annotate "$out" | tr -d , | awk -v row="$family/lambda:$lambda/n:$n" '
-        $NF ~ /:TV1D_denoise$/ { ir = $1; bcm = $5 }
+        $NF ~ /:TV1D_denoise$/ || $NF ~ /:tv1d::/ { ir += $1; bcm += $5 }
         $NF ~ /:TV1D_reference$/ { irRef = $1; bcmRef = $5 }
         END { printf "| %s | %.3f | %.3f |\n", row, ir / irRef, bcm / bcmRef }'
 done
