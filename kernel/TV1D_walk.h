@@ -175,9 +175,15 @@ const int32_t kSkipScan = 16;
 const int32_t kNoTurn = 0x7fffffff;
 const int32_t kSkipWaitMax = 1024;
 
+/* |x|, for bounds only (a -0.0 may come out either way): one instruction
+ * where the compiler has the builtin, not a compare and a select. */
 TV1D_INLINE double magnitude(double x)
 {
+#if defined(__GNUC__)
+    return __builtin_fabs(x);
+#else
     return x < 0 ? -x : x;
+#endif
 }
 
 /* Byte for byte, so that -0.0 and +0.0 differ (for the checked build). */
@@ -405,21 +411,22 @@ template <class P> struct Monotone {
     template <Dir d>
     TV1D_INLINE int32_t followIn(double* output, int32_t& segStart, Side& low, Side& high);
 
-    /* The first index from which the samples to the right end go on in
-     * direction d, or do so up to tailTop[d] and then go the other way, each
-     * within 2**900; found once a call, from the end back. */
-    template <Dir d> TV1D_INLINE int32_t tailStart()
+    /* The first index, down to floor, from which the samples to the right
+     * end go on in direction d, or do so up to tailTop[d] and then go the
+     * other way, each within 2**900; found once a call, from the end back.
+     * segStart only grows, so the first call's floor serves every later one. */
+    template <Dir d> TV1D_INLINE int32_t tailStart(int32_t floor)
     {
         constexpr Dir e = flip(d);
         int32_t& q = tailFrom[d];
         if (q < 0) {
             q = width - 1;
-            while (q > 0 && reaches<e>(input[q], input[q - 1]) && magnitude(input[q]) <= k2p900 &&
-                   magnitude(input[q - 1]) <= k2p900)
+            while (q > floor && reaches<e>(input[q], input[q - 1]) &&
+                   magnitude(input[q]) <= k2p900 && magnitude(input[q - 1]) <= k2p900)
                 --q;
             tailTop[d] = q;
-            while (q > 0 && reaches<d>(input[q], input[q - 1]) && magnitude(input[q]) <= k2p900 &&
-                   magnitude(input[q - 1]) <= k2p900)
+            while (q > floor && reaches<d>(input[q], input[q - 1]) &&
+                   magnitude(input[q]) <= k2p900 && magnitude(input[q - 1]) <= k2p900)
                 --q;
         }
         return q;
@@ -783,7 +790,7 @@ int32_t Monotone<P>::tailIn(double* const output, int32_t& segStart, Side& low, 
     const double two = d == kUp ? twoLambda : -twoLambda;
     if (!(lambda > 0))
         return 0;
-    const int32_t q = tailStart<d>();
+    const int32_t q = tailStart<d>(segStart);
     Window& w = tail;
     int32_t found = 0;
     for (;;) {
