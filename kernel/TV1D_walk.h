@@ -294,6 +294,27 @@ template <class P> struct Monotone {
         return true;
     }
 
+    /* The run from a restart at `from`: side d's own steps, with its own
+     * operations, while its dual stays at the inner end, its level
+     * input[from] (or +0.0 for -0.0) and its mark moving on; with rising,
+     * only while the samples go on in direction d. Returns where it ends. */
+    template <Dir d, bool rising> TV1D_INLINE int32_t sideRun(const int32_t from, Side& s) const
+    {
+        constexpr Dir e = flip(d);
+        const double inner = d == kUp ? -lambda : lambda;
+        int32_t k = from;
+        while (k < width - 1 && (!rising || reaches<d>(input[k + 1], input[k]))) {
+            const double slack = s.slack + (input[k + 1] - s.level);
+            if (!reaches<e>(slack, inner))
+                break;
+            s.slack = slack;
+            s.mark = ++k;
+            s.level = movedLevel<d>(s, lambda, k - from + 1);
+            s.slack = inner;
+        }
+        return k;
+    }
+
     /* At a restart at `from` after a jump in direction d, s side d as the
      * restart set it and otherLevel the other side's level: true when s now
      * holds the level and the mark at which the plain walk's scan jumps, at
@@ -305,23 +326,11 @@ template <class P> struct Monotone {
         constexpr Dir e = flip(d);
         const Side restarted = s;
         const double h = input[from];
-        const double inner = d == kUp ? -lambda : lambda; /* where side d moves */
         const double outer = d == kUp ? lambda : -lambda; /* where it jumps */
         if (!(lambda > 0))
             return false;
 
-        /* The run: side d's own steps while its dual stays at the inner end,
-         * its level h (or +0.0 for -0.0) and its mark moving on. */
-        int32_t k = from;
-        while (k < width - 1 && reaches<d>(input[k + 1], input[k])) {
-            const double slack = s.slack + (input[k + 1] - s.level);
-            if (!reaches<e>(slack, inner))
-                break;
-            s.slack = slack;
-            s.mark = ++k;
-            s.level = movedLevel<d>(s, lambda, k - from + 1);
-            s.slack = inner;
-        }
+        const int32_t k = sideRun<d, true>(from, s);
         if (k == width - 1 || !reaches<d>(input[k + 1], input[k])) {
             s = restarted;
             return false;
@@ -798,19 +807,8 @@ int32_t Monotone<P>::tailIn(double* const output, int32_t& segStart, Side& low, 
         if (from < q || from >= width - 1)
             return found;
 
-        /* Side d's run, with its own operations: its dual at the inner end,
-         * its level input[from] (or +0.0 for -0.0) and its mark moving on. */
         Side next = s;
-        int32_t k = from;
-        while (k < width - 1) {
-            const double slack = next.slack + (input[k + 1] - next.level);
-            if (!reaches<e>(slack, inner))
-                break;
-            next.slack = slack;
-            next.mark = ++k;
-            next.level = movedLevel<d>(next, lambda, k - from + 1);
-            next.slack = inner;
-        }
+        const int32_t k = sideRun<d, false>(from, next);
         if (k == width - 1)
             return found;
 
