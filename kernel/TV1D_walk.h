@@ -543,9 +543,11 @@ template <class P> struct Walk {
 
     /* At the right end, side d's dual short of 0: close there and take the tail
      * again from the new segStart, keeping the other side's bound unless the
-     * bounds crossed (see Special cases). False when all is written. */
+     * bounds crossed (see Special cases); after a long pass, the passes that
+     * follow and that the sums settle (tail). False when all is written. */
     template <Dir d> TV1D_INLINE bool closeAtEnd(bool crossed)
     {
+        const bool longPass = pos - segStart >= kSkipScan && !crossed;
         if (!close<d>())
             return false;
         Side& s = side<d>();
@@ -565,6 +567,8 @@ template <class P> struct Walk {
         } else {
             o.slack = (s.level - lambda) - o.level;
         }
+        if (longPass)
+            tail<d>();
         return true;
     }
 
@@ -701,19 +705,14 @@ template <class P> struct Walk {
                 const bool crossed = high.level <= low.level; /* see Special cases */
                 if (P::counting && crossed)
                     P::onCrossed();
-                const bool longPass = pos - segStart >= kSkipScan && !crossed;
                 if (beyond<kDown>(low.slack, 0)) {
                     if (!closeAtEnd<kDown>(crossed))
                         return;
-                    if (longPass)
-                        tail<kDown>();
                     continue;
                 }
                 if (beyond<kUp>(high.slack, 0)) {
                     if (!closeAtEnd<kUp>(crossed))
                         return;
-                    if (longPass)
-                        tail<kUp>();
                     continue;
                 }
                 low.level = low.level + low.slack / (pos - segStart + 1);
