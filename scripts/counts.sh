@@ -32,9 +32,11 @@ for row in "${rows[@]}"; do
     IFS=: read -r family lambda n <<<"$row"
     valgrind --tool=cachegrind --branch-sim=yes --cache-sim=no --cachegrind-out-file="$out" \
         build/bench/bench/kernel_counts "$family" "$lambda" "$n" 2>/dev/null
-    cg_annotate "$out" | tr -d , | awk -v row="$family/lambda:$lambda/n:$n" '
-        $NF ~ /:TV1D_denoise$/ || $NF ~ /:tv1d::/ { ir += $1; bcm += $5 }
-        $NF ~ /:TV1D_reference$/ { irRef = $1; bcmRef = $5 }
+    # Every function (no threshold), counts only (no percentages, whose
+    # blanks would shift the columns); a name may hold blanks too.
+    cg_annotate --threshold=0 --show-percs=no "$out" | tr -d , | awk -v row="$family/lambda:$lambda/n:$n" '
+        /:TV1D_denoise$/ || /:tv1d::/ { ir += $1; bcm += $3 }
+        /:TV1D_reference$/ { irRef = $1; bcmRef = $3 }
         END { printf "| %s | %.3f | %.3f |\n", row, ir / irRef, bcm / bcmRef }'
 done
 } | tee "$table"
