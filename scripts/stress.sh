@@ -5,7 +5,8 @@
 # 2 minutes; the test command runs 300), and the near ties of monotone
 # stretches (tests/kernel/kernel_monotone_test.cpp) through the product, the checked
 # and the counted build against the plain walk (some 75 seconds; the test
-# command runs 3000):
+# command runs 3000), and as many right-end passes of monotone stretches
+# the same way (some 5 minutes; the test command runs 12000):
 #   bash scripts/stress.sh [TRIALS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,3 +18,5 @@ cmake --build --preset default --target kernel_tests
 KESPAR_MARGIN_TRIALS=${1:-100000} build/default/tests/kernel_tests --gtest_filter='KernelMargin.Adversary*'
 KESPAR_MONOTONE_TRIALS=${1:-100000} build/default/tests/kernel_tests \
     --gtest_filter='KernelMonotone.SameBitsAsThePlainWalkAtNearTies'
+KESPAR_TAIL_TRIALS=${1:-100000} build/default/tests/kernel_tests \
+    --gtest_filter='KernelMonotone.SameBitsAsThePlainWalkAtTheRightEnd'

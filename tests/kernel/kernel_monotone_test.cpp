@@ -417,7 +417,9 @@ Case tailCase(Rng& rng, Tail tail)
 TEST(KernelMonotone, SameBitsAsThePlainWalkAtTheRightEnd)
 {
     uint64_t found[kTails] = {};
-    for (uint64_t seed = 0; seed < 12000; ++seed) {
+    const char* budget = std::getenv("KESPAR_TAIL_TRIALS"); /* scripts/stress.sh sets more */
+    const uint64_t trials = budget ? std::strtoull(budget, nullptr, 10) : 12000;
+    for (uint64_t seed = 0; seed < trials; ++seed) {
         const Tail tail = static_cast<Tail>(seed % kTails);
         Rng rng(seed * 0x9e3779b97f4a7c15u + 31);
         const Case c = tailCase(rng, tail);
