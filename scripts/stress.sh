@@ -6,7 +6,7 @@
 # stretches (tests/kernel/kernel_monotone_test.cpp) through the product, the checked
 # and the counted build against the plain walk (some 75 seconds; the test
 # command runs 3000), and as many right-end passes of monotone stretches
-# the same way (some 5 minutes; the test command runs 12000):
+# the same way (some 40 seconds; the test command runs 12000):
 #   bash scripts/stress.sh [TRIALS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
