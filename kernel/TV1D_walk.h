@@ -37,11 +37,13 @@
  *   and jumps where the sum of y[i] - h passes 2*lambda; 3. that sum comes
  *   from a window kept as hi + lo, trusted only beyond 2*lambda by
  *   stretchRounding times its magnitudes, at least four times its rounding
- *   bound (else the side's own additions decide); 4. the other side cannot
- *   jump first while K*K*M <= lambda*2**44 (a margin of about 80): its mean
- *   bound stays below every sample, or at most at h past a turn. The plain
- *   steps take over where the stretch turns twice, falls back past h or
- *   meets a NaN, at the right end, past 2**900 or past fact 4's reach.
+ *   bound, its end moved on until it is (past a tie): the side's level and
+ *   mark stay, so the jump's sample changes no bit, only that it comes by
+ *   then; 4. the other side cannot jump first while K*K*M <= lambda*2**44
+ *   (a margin of about 80): its mean bound stays below every sample, or at
+ *   most at h past a turn. The plain steps take over where the stretch
+ *   turns twice, falls back past h or meets a NaN, at the right end, past
+ *   2**900 or past fact 4's reach.
  *   Right end: after closeAtEnd<d>, the next pass restarts side d and
  *   carries the other. Where the samples to width-1 go on (or turn once)
  *   without passing h the other way and the levels are apart, both duals
@@ -95,8 +97,9 @@ const double k2m1022 = 2.2250738585072014e-308; /* 2**-1022 */
  *                       tell premise(holds): at each replayed step whether
  *                       the premise that let it be skipped held (see Smooth
  *                       stretches), at each replayed scan whether the plain
- *                       steps jump at the same sample, in the same direction,
- *                       with the same mark and level bits (see Monotone
+ *                       steps jump in the same direction, at the sample where
+ *                       the jumping side's additions do and by the window's
+ *                       end, with the same mark and level bits (see Monotone
  *                       stretches)
  *   counting            call onStep() at each ordinary step (a read of
  *                       input[pos + 1]), onStretch(steps) for each scan whose
@@ -315,18 +318,34 @@ template <class P> struct Monotone {
         return k;
     }
 
+    /* Where the scan that find() covers jumps, s side d as its run left it:
+     * past the run, side d's own additions from its mark on are all that its
+     * steps do, the first beyond its outer end the jump; at + 1 if none by
+     * `at`. */
+    template <Dir d> TV1D_INLINE int32_t jumpOf(const Side& s, const int32_t at) const
+    {
+        const double outer = d == kUp ? lambda : -lambda;
+        double slack = s.slack;
+        for (int32_t k = s.mark + 1; k <= at; ++k) {
+            slack = slack + (input[k] - s.level);
+            if (beyond<d>(slack, outer))
+                return k;
+        }
+        return at + 1;
+    }
+
     /* At a restart at `from` after a jump in direction d, s side d as the
      * restart set it and otherLevel the other side's level: true when s now
-     * holds the level and the mark at which the plain walk's scan jumps, at
-     * the sample `at`; false, s unchanged, where the proof does not cover the
-     * scan. */
+     * holds the level and the mark at which the plain walk's scan jumps in
+     * direction d, at the sample `at` or before it (for the checked and
+     * counted builds, at `jumped`); false, s unchanged, where the proof does
+     * not cover the scan. */
     template <Dir d>
-    TV1D_INLINE bool find(const int32_t from, const double otherLevel, Side& s, int32_t& at)
+    TV1D_INLINE bool find(const int32_t from, const double otherLevel, Side& s, int32_t& at,
+                          int32_t& jumped)
     {
-        constexpr Dir e = flip(d);
         const Side restarted = s;
         const double h = input[from];
-        const double outer = d == kUp ? lambda : -lambda; /* where it jumps */
         if (!(lambda > 0))
             return false;
 
@@ -338,8 +357,7 @@ template <class P> struct Monotone {
         const int32_t run = k;
 
         /* The window from run + 1, kept from the last restart where it still
-         * covers that, else started afresh; its end is moved on to the first
-         * sample at which the sum of (y - h) lies beyond 2*lambda. */
+         * covers that, else started afresh. */
         Window& w = window;
         if (w.dir != d || w.from > run + 1 || w.to < run) {
             w.from = run + 1;
@@ -350,8 +368,12 @@ template <class P> struct Monotone {
         }
         while (w.from <= run)
             w.add(-input[w.from++]);
+
+        /* The window's end moves on to the first sample at which the sum of
+         * (y - h) lies beyond 2*lambda by its rounding bound: side d's own
+         * additions then pass lambda there, if not before (the jump). */
         const double bar = d == kUp ? twoLambda : -twoLambda;
-        double p, x, sum;
+        double sum, bound;
         for (;;) {
             /* Past a turn, the samples must not go beyond h the other way:
              * side d then only adds. They are monotone there, so the last
@@ -360,40 +382,32 @@ template <class P> struct Monotone {
                 s = restarted;
                 return false;
             }
-            p = (w.to - run) * h;
-            x = w.hi - p;
+            const double p = (w.to - run) * h;
+            const double x = w.hi - p;
             sum = x + w.lo;
-            if (beyond<d>(sum, bar))
-                break;
+            if (beyond<d>(sum, bar)) {
+                bound = (magnitude(p) + magnitude(x) + 2 * magnitude(sum) + (w.to - run) * lambda +
+                         w.err) *
+                            P::stretchRounding +
+                        k2m1022;
+                if (beyond<d>(sum, d == kUp ? bar + bound : bar - bound))
+                    break;
+            }
             if (!extend<d>()) {
                 s = restarted;
                 return false;
             }
         }
         at = w.to;
-
-        /* The sums against 2*lambda, each with its rounding bound: the jump
-         * at `at` is certain, and none before it. Where a sum lies within its
-         * bound (ties, as on staircases), side d's own additions from the run
-         * decide, the window moving on with them: past the run they are all
-         * that its steps do. */
-        const double before = sum - (input[at] - h);
-        const double bound = (magnitude(p) + magnitude(x) + 2 * magnitude(sum) + magnitude(before) +
-                              (at - run) * lambda + w.err) *
-                                 P::stretchRounding +
-                             k2m1022;
-        const double signedBound = d == kUp ? bound : -bound;
-        if (!(beyond<d>(sum, bar + signedBound) && beyond<e>(before, bar - signedBound))) {
-            double slack = s.slack;
-            at = run;
-            do {
-                if (at == w.to && !(extend<d>() && (w.turn > w.to || reaches<d>(input[w.to], h)))) {
-                    s = restarted;
-                    return false;
-                }
-                ++at;
-                slack = slack + (input[at] - s.level);
-            } while (!beyond<d>(slack, outer));
+        jumped = at;
+        if (P::checking || P::counting) {
+            /* The jump's own sample: `at` where the sum before it lies short
+             * of 2*lambda by the bound (that sum's rounding added), else
+             * where side d's additions pass lambda. */
+            const double before = sum - (input[at] - h);
+            const double b = bound + magnitude(before) * P::stretchRounding;
+            if (!beyond<flip(d)>(before, d == kUp ? bar - b : bar + b))
+                jumped = jumpOf<d>(s, at);
         }
 
         /* The other side cannot jump before it. Past a turn too: every
@@ -749,15 +763,16 @@ int32_t Monotone<P>::followIn(double* const output, int32_t& segStart, Side& low
     int32_t found = 0;
     for (;;) {
         Side next = s;
-        int32_t at;
-        if (!find<d>(segStart, o.level, next, at))
+        int32_t at, jumped;
+        if (!find<d>(segStart, o.level, next, at, jumped))
             return found;
         ++found;
         if (P::counting)
-            P::onStretch(at - segStart);
+            P::onStretch(jumped - segStart);
         if (P::checking) {
-            /* The plain steps from the restart: the same jump, direction, mark
-             * and level bits. */
+            /* The plain steps from the restart: a jump in the same direction
+             * at the same sample as side d's additions, by `at`, with the same
+             * mark and level bits. */
             Walk<P> plain{input,    output,   width, lambda, -lambda, twoLambda,
                           segStart, segStart, low,   high,   *this};
             bool down = false, up = false;
@@ -771,7 +786,7 @@ int32_t Monotone<P>::followIn(double* const output, int32_t& segStart, Side& low
                 plain.template move<kUp>(plain.pos);
             }
             if (P::checking)
-                P::premise((d == kDown ? down : up) && plain.pos == at - 1 &&
+                P::premise((d == kDown ? down : up) && plain.pos == jumped - 1 && jumped <= at &&
                            plain.template side<d>().mark == next.mark &&
                            sameBits(plain.template side<d>().level, next.level));
         }
