@@ -485,6 +485,30 @@ TEST(KernelMonotone, AWeakerRoundingBoundChangesBitsAtTheRightEnd)
     EXPECT_GT(changed, 900u);
 }
 
+// Staircases of round steps with a round lambda: at every plateau the window
+// sum of a scan meets 2*lambda exactly at one sample, where its rounded sums
+// may fall on either side, and the jump is found a sample on (the plain
+// walk's own lies at or before it). The benchmark's staircase is the first.
+TEST(KernelMonotone, StaircasesWhoseSumsTie)
+{
+    struct Stairs {
+        double step;
+        int32_t run;
+        double lambda;
+        int32_t n;
+    };
+    const Stairs table[] = {{1e-3, 10, 100, 8000}, {-1e-3, 10, 100, 8000}, {1e-3, 10, 1e4, 50000},
+                            {0.25, 4, 64, 3000},   {1, 1, 915, 2000},      {-1, 1, 915, 2000}};
+    for (const Stairs& s : table) {
+        Case c{std::vector<double>(s.n), s.lambda};
+        for (int32_t i = 0; i < s.n; ++i)
+            c.y[i] = s.step * (i / s.run);
+        SCOPED_TRACE(testing::Message()
+                     << "step " << s.step << " per " << s.run << ", lambda " << s.lambda);
+        EXPECT_GT(expectPlainBits(c), uint64_t(s.n / s.run) / 4);
+    }
+}
+
 // A million samples in one stretch, rising and falling, at a lambda that keeps
 // the plain walk's time reasonable.
 TEST(KernelMonotone, LongStretches)
