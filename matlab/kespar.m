@@ -21,12 +21,12 @@ function y = kespar(x, width, lambda)
 %   Cost: a call of width n takes between n - 1 and n*(n - 1)/2 steps of one
 %   sample read each. It is linear in n on noisy signals without a trend
 %   (1 to about 20 steps per sample whatever LAMBDA is) and on clean slow
-%   signals: rising or falling stretches (ramps) and the turns of a smooth
-%   curve (a sine), up to the end of the signal. It is not linear on a
-%   slowly changing signal with LAMBDA large against its slope and noise on
-%   it, where every segment re-reads about sqrt(4*LAMBDA/slope) samples, nor
-%   where clean sums tie with 2*LAMBDA (a staircase of round steps) or the
-%   signal ends just past a turn. A call cannot be interrupted.
+%   signals: rising or falling stretches (ramps, staircases) and the turns
+%   of a smooth curve (a sine), up to the end of the signal. It is not
+%   linear on a slowly changing signal with LAMBDA large against its slope
+%   and noise on it, where every segment re-reads about sqrt(4*LAMBDA/slope)
+%   samples, nor where the signal ends just past a turn. A call cannot be
+%   interrupted.
 %
 %   Accuracy: in real arithmetic the pass gives the minimiser itself. In
 %   double precision it carries each level as a sample plus or minus LAMBDA,
