@@ -45,10 +45,12 @@
  *   turns twice, falls back past h or meets a NaN, at the right end, past
  *   2**900 or past fact 4's reach.
  *   Right end: after closeAtEnd<d>, the next pass restarts side d and
- *   carries the other. Where the samples to width-1 go on (or turn once)
- *   without passing h the other way and the levels are apart, both duals
- *   only go one way, so the pass is settled by their values at width-1,
- *   sums of one window whose start only moves forward, trusted as in 3.
+ *   carries the other. Where the samples to width-1 go on, or turn once,
+ *   and the levels are apart, each dual goes one way, or one way and then
+ *   back over the last samples where they fall back past its level; so the
+ *   pass is settled by the duals' values at width-1 and where they turn,
+ *   sums of a window whose start only moves forward and of windows of the
+ *   fallen samples whose starts only move back, trusted as in 3.
  *   Monotone::tailIn takes such passes; the last pass runs its steps.
  *
  * Special cases:
@@ -267,6 +269,7 @@ template <class P> struct Monotone {
     const double twoLambda;
     Window window;
     Window tail;         /* input[tail.from .. width - 1] at the right end */
+    Window fallen[2];    /* its last samples, from where they fall back past a level */
     int32_t tailFrom[2]; /* per direction: where the stretch to the right end starts */
     int32_t tailTop[2];  /* and where it turns, or width - 1 */
 
@@ -453,6 +456,35 @@ template <class P> struct Monotone {
                 --q;
         }
         return q;
+    }
+
+    /* At the right end, for a dual that adds (y - level) over (from,
+     * width - 1], where the samples past the tail's turn fall back past level
+     * (the last one does): sum is that dual's sum over all of them; returns
+     * its sum up to where they fall back past level, its extreme in
+     * direction d, and adds the magnitudes that bound its rounding. The
+     * samples from there on are kept in v: the pass's start only moves on,
+     * so its level (h, or the other side's, which does not move) only moves
+     * on in direction d, and v's start only moves back. */
+    template <Dir d>
+    TV1D_INLINE double fallenPeak(Window& v, double level, double sum, double& rounding)
+    {
+        if (v.dir != d || v.to != width - 1 || v.from <= tailTop[d] ||
+            reaches<d>(input[v.from], level)) {
+            v.dir = d;
+            v.hi = v.lo = v.err = 0;
+            v.from = v.to = width - 1;
+            v.add(input[width - 1]);
+        }
+        while (v.from - 1 > tailTop[d] && !reaches<d>(input[v.from - 1], level))
+            v.add(input[--v.from]);
+        const double p = (width - v.from) * level;
+        const double x = v.hi - p;
+        const double fell = x + v.lo;
+        const double peak = sum - fell;
+        rounding = rounding +
+                   (magnitude(p) + magnitude(x) + magnitude(fell) + 2 * magnitude(peak) + v.err);
+        return peak;
     }
 
     /* From a restart at segStart at the right end, after side d closed there
@@ -826,15 +858,20 @@ int32_t Monotone<P>::tailIn(double* const output, int32_t& segStart, Side& low, 
         if (k == width - 1)
             return found;
 
-        /* The other side's first step must not jump, the levels must stay
-         * apart in direction d, and no sample may lie beyond h the other way
-         * (past the tail's turn they go that way, so the last is the one to
-         * test), so that every later sample adds to both duals in direction
-         * d: each dual only goes one way. */
+        /* The other side's first step must not jump and the levels must stay
+         * apart in direction d. Then each dual adds (y - its level): in
+         * direction d where no sample lies beyond that level the other way,
+         * so that it only goes one way (past the tail's turn the samples go
+         * the other way, so the last is the one to test); else in direction d
+         * up to the samples past the turn that fall back past the level, and
+         * the other way over them, for which the pass must start before the
+         * turn. */
         const double h = input[from];
         const double first = o.slack + (input[from + 1] - o.level);
+        const bool falls = !reaches<d>(input[width - 1], h);
+        const bool otherFalls = !reaches<d>(input[width - 1], o.level);
         if (beyond<e>(first, d == kUp ? -lambda : lambda) || !beyond<d>(next.level, o.level) ||
-            !reaches<d>(input[width - 1], h))
+            (falls && !(from < tailTop[d])))
             return found;
         const double c = magnitude(o.level);
         const double last = magnitude(input[width - 1]);
@@ -857,31 +894,40 @@ int32_t Monotone<P>::tailIn(double* const output, int32_t& segStart, Side& low, 
             w.add(-input[w.from++]);
         const double count = width - 1 - from;
 
-        /* Side d's dual at the end, -lambda (lambda) plus the sum of (y - h):
-         * inside the interval at every step, beyond 0 at the end. */
+        /* Side d's dual, -lambda (lambda) plus the sum of (y - h): at the
+         * end beyond 0, and at its extreme in direction d (the end, or where
+         * the samples fall back past h) short of a jump. */
         const double p = count * h;
         const double x = w.hi - p;
         const double sum = x + w.lo;
+        double fell = 0;
+        const double peak = falls ? fallenPeak<d>(fallen[0], h, sum, fell) : sum;
         const double bs =
-            (magnitude(p) + magnitude(x) + 2 * magnitude(sum) + count * lambda + w.err) *
+            (magnitude(p) + magnitude(x) + 2 * magnitude(sum) + count * lambda + w.err + fell) *
                 P::stretchRounding +
             k2m1022;
         const double sb = d == kUp ? bs : -bs;
-        if (!(beyond<e>(sum, two - sb) && beyond<d>(sum, one + sb)))
+        if (!(beyond<e>(peak, two - sb) && beyond<d>(sum, one + sb)))
             return found;
 
-        /* The other side's dual at the end: short of its inner end (it never
-         * moves), and where it is the low side, not below 0 (tested first at
-         * the right end). */
+        /* The other side's dual: at its extreme in direction d short of its
+         * inner end (it never moves); at the end short of a jump where the
+         * samples fall back past its level, and where it is the low side,
+         * not below 0 (tested first at the right end). */
         const double p2 = count * o.level;
         const double x2 = w.hi - p2;
         const double e2 = x2 + w.lo;
         const double end = o.slack + e2;
+        double otherFell = 0;
+        const double otherPeak =
+            otherFalls ? o.slack + fallenPeak<d>(fallen[1], o.level, e2, otherFell) : end;
         const double bo = (magnitude(p2) + magnitude(x2) + 2 * magnitude(e2) + magnitude(end) +
-                           count * lambda + w.err) *
+                           count * lambda + w.err + otherFell) *
                               P::stretchRounding +
                           k2m1022;
-        if (!(beyond<e>(end, one - (d == kUp ? bo : -bo)) && (d == kDown || end >= bo)))
+        const double ob = d == kUp ? bo : -bo;
+        if (!(beyond<e>(otherPeak, one - ob) && (d == kDown || end >= bo) &&
+              (!otherFalls || beyond<d>(end, -one + ob))))
             return found;
 
         ++found;
@@ -935,14 +981,16 @@ TV1D_INLINE void denoise(const double* input, double* output, const int32_t widt
     if (width <= 0 || lambda < 0)
         return;
 
-    Monotone<P> monotone{input,
-                         width,
-                         lambda,
-                         2 * lambda,
-                         {0, -1, kUp, kNoTurn, 0, 0, 0, 0, 1},
-                         {0, -1, kUp, kNoTurn, 0, 0, 0, 0, 1},
-                         {-1, -1},
-                         {-1, -1}};
+    Monotone<P> monotone{
+        input,
+        width,
+        lambda,
+        2 * lambda,
+        {0, -1, kUp, kNoTurn, 0, 0, 0, 0, 1},
+        {0, -1, kUp, kNoTurn, 0, 0, 0, 0, 1},
+        {{0, -1, kUp, kNoTurn, 0, 0, 0, 0, 1}, {0, -1, kUp, kNoTurn, 0, 0, 0, 0, 1}},
+        {-1, -1},
+        {-1, -1}};
     Walk<P> walk{input,
                  output,
                  width,
