@@ -343,7 +343,9 @@ TEST(KernelMonotone, AWeakerRoundingBoundChangesBitsAtNearTies)
 // exactly lambda or 2*lambda, or a few ulps from either (the pass's own
 // close, and a jump within it); runs of equal samples, zeros of both signs
 // among them; a noisy start before the stretch; a NaN or an infinity in it;
-// a turn near the right end; magnitudes from tiny to huge. Falling is the
+// a turn near the right end, and one that falls steeply back past the
+// samples where the passes start and past the other side's level, so that
+// both duals turn within a pass; magnitudes from tiny to huge. Falling is the
 // negation.
 enum Tail {
     kTailRamp,
@@ -353,6 +355,7 @@ enum Tail {
     kTailNoisyStart,
     kTailNonFinite,
     kTailPeak,
+    kTailFallsBack,
     kTails
 };
 
@@ -400,6 +403,24 @@ Case tailCase(Rng& rng, Tail tail)
     {
         const int32_t top = n / 2 + static_cast<int32_t>(rng.below(n / 2));
         const double back = slope * (0.25 + rng.below(8) / 4.0);
+        for (int32_t i = top; i < n; ++i)
+            y[i] = y[top] - back * (i - top);
+        break;
+    }
+    case kTailFallsBack: {
+        double rise = slope;
+        if (rng.below(2)) { /* runs of integer samples, a pass's sum up to the turn at 2*lambda */
+            const double step = std::ldexp(1.0, static_cast<int>(rng.below(20)) - 10);
+            const int32_t run = 1 + static_cast<int32_t>(rng.below(4));
+            for (int32_t i = 0; i < n; ++i)
+                y[i] = step * (i / run);
+            const double m = 1 + rng.below(n / run + 1);
+            const int64_t ulps = static_cast<int64_t>(rng.below(4)) - 2;
+            c.lambda = ulpsFrom(step * run * m * (m + 1) / 4, ulps);
+            rise = step / run;
+        }
+        const int32_t top = n - 1 - static_cast<int32_t>(rng.below(n / 4 + 1));
+        const double back = rise * (1 + rng.below(64));
         for (int32_t i = top; i < n; ++i)
             y[i] = y[top] - back * (i - top);
         break;
