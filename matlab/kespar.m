@@ -25,8 +25,8 @@ function y = kespar(x, width, lambda)
 %   of a smooth curve (a sine), up to the end of the signal. It is not
 %   linear on a slowly changing signal with LAMBDA large against its slope
 %   and noise on it, where every segment re-reads about sqrt(4*LAMBDA/slope)
-%   samples, nor where the signal ends just past a turn. A call cannot be
-%   interrupted.
+%   samples, nor where the signal turns twice near its end. A call cannot
+%   be interrupted.
 %
 %   Accuracy: in real arithmetic the pass gives the minimiser itself. In
 %   double precision it carries each level as a sample plus or minus LAMBDA,
