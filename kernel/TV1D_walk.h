@@ -94,6 +94,12 @@ const double k2m1022 = 2.2250738585072014e-308; /* 2**-1022 */
  * hook runs only where its flag is set, so that the product's walk holds no
  * call at all: an empty one, inlined, still changed g++'s choice of registers
  * and order of blocks in the walk's loops.
+ *   skipSides           take the skip path after a long scan (see Smooth
+ *                       stretches)
+ *   monotoneStretches   find a scan's jump from a window sum on a monotone
+ *                       stretch (see Monotone stretches)
+ *   rightEndPasses      settle right-end passes from sums (see Right end)
+ *                       With all three off the walk is the plain walk.
  *   checking            replay every skipped stretch, also one that a jump
  *                       ends, and every scan found from a window sum, and
  *                       tell premise(holds): at each replayed step whether
@@ -115,6 +121,9 @@ const double k2m1022 = 2.2250738585072014e-308; /* 2**-1022 */
  *   stretchRounding     the factor of the window sums' rounding bound (see
  *                       Monotone stretches) */
 struct Product {
+    static constexpr bool skipSides = true;
+    static constexpr bool monotoneStretches = true;
+    static constexpr bool rightEndPasses = true;
     static constexpr bool checking = false;
     static constexpr bool counting = false;
     static constexpr double skipMargin = k2m44;
@@ -593,7 +602,7 @@ template <class P> struct Walk {
      * follow and that the sums settle (tail). False when all is written. */
     template <Dir d> TV1D_INLINE bool closeAtEnd(bool crossed)
     {
-        const bool longPass = pos - segStart >= kSkipScan && !crossed;
+        const bool longPass = P::rightEndPasses && pos - segStart >= kSkipScan && !crossed;
         if (!close<d>())
             return false;
         Side& s = side<d>();
@@ -638,12 +647,16 @@ template <class P> struct Walk {
          * same way, the other side moving on every step. */
         if (scanned < kSkipScan || pos == width - 1)
             return true;
-        stretch<d>();
-        if (pos == width - 1)
-            return true;
-        Side& o = side<flip(d)>();
-        if (o.wait == 0 || --o.wait == 0)
-            skip<d>();
+        if (P::monotoneStretches) {
+            stretch<d>();
+            if (pos == width - 1)
+                return true;
+        }
+        if (P::skipSides) {
+            Side& o = side<flip(d)>();
+            if (o.wait == 0 || --o.wait == 0)
+                skip<d>();
+        }
         return true;
     }
 
