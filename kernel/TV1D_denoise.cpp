@@ -9,8 +9,8 @@
 namespace
 {
 /* The product's policy as a type of this file alone: the walk instantiated on
- * it, Monotone::follow out of line included, stays local to this object, in
- * its text section. On tv1d::Product itself follow would be a weak symbol in
+ * it, Lookahead::settle out of line included, stays local to this object, in
+ * its text section. On tv1d::Product itself settle would be a weak symbol in
  * a section of its own, which g++ compiles differently. */
 struct Shipped : tv1d::Product {
 };

@@ -1,9 +1,9 @@
 #ifndef KESPAR_TESTS_KERNEL_BUILD_H
 #define KESPAR_TESTS_KERNEL_BUILD_H
 
-// What the tests' builds of the kernel share: the walk of kernel/TV1D_walk.h,
-// the product's policy that each build's own starts from, and the call that
-// TV1D_denoise makes around the walk.
+// What the tests' builds of the kernel share: the walk of kernel/TV1D_walk.h
+// with its shortcuts, the product's policy that each build's own starts from,
+// and the call that TV1D_denoise makes around the walk.
 #include "TV1D_fpenv.h"
 #include "TV1D_walk.h"
 
