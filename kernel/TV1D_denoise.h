@@ -29,9 +29,13 @@
  * same bits for the same arguments.
  *
  * Cost: constant memory, no allocation, no calls. Between width-1 and
- * width*(width-1)/2 steps of one sample read each: linear on noisy signals
- * and on clean rising or falling stretches; on a noisy slow trend each
- * segment re-reads about sqrt(4*lambda/slope) samples (docs/kernel.md).
+ * width*(width-1)/2 steps of one sample read each, so at most width/2 a
+ * sample. Linear in width on noisy signals without a trend (1 to about 20
+ * steps a sample whatever lambda is) and on clean slow signals: rising or
+ * falling stretches and the turns of a smooth curve, up to the right end.
+ * Not linear on a noisy slow trend with lambda large against its slope,
+ * where each segment re-reads about sqrt(4*lambda/slope) samples, nor where
+ * the signal turns twice near its right end (docs/kernel.md).
  *
  * Threads: no state between calls; calls may run at once on distinct outputs.
  *

@@ -19,14 +19,14 @@ function y = kespar(x, width, lambda)
 %           constant segments. NaN or Inf gives NaN in Y(1:WIDTH).
 %
 %   Cost: a call of width n takes between n - 1 and n*(n - 1)/2 steps of one
-%   sample read each. It is linear in n on noisy signals without a trend
-%   (1 to about 20 steps per sample whatever LAMBDA is) and on clean slow
-%   signals: rising or falling stretches (ramps, staircases) and the turns
-%   of a smooth curve (a sine), up to the end of the signal. It is not
-%   linear on a slowly changing signal with LAMBDA large against its slope
-%   and noise on it, where every segment re-reads about sqrt(4*LAMBDA/slope)
-%   samples, nor where the signal turns twice near its end. A call cannot
-%   be interrupted.
+%   sample read each, so at most n/2 a sample. It is linear in n on noisy
+%   signals without a trend (1 to about 20 steps per sample whatever LAMBDA
+%   is) and on clean slow signals: rising or falling stretches (ramps,
+%   staircases) and the turns of a smooth curve (a sine), up to the end of
+%   the signal. It is not linear on a noisy slow trend with LAMBDA large
+%   against its slope, where every segment re-reads about
+%   sqrt(4*LAMBDA/slope) samples, nor where the signal turns twice near its
+%   end. A call cannot be interrupted.
 %
 %   Accuracy: in real arithmetic the pass gives the minimiser itself. In
 %   double precision it carries each level as a sample plus or minus LAMBDA,
