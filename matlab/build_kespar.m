@@ -51,14 +51,21 @@ outdir = target.Name;
 % finished module is copied to OUTDIR.
 work = tempname();
 mkdir(work);
+% The kernel's files are those that kernel_files.txt beside them names, one a
+% line, less its empty lines and those that start with #; its .cpp files are
+% compiled with the gateway.
 copyfile(fullfile(gateway, 'kespar.cpp'), work);
-copyfile(fullfile(kernel, 'TV1D_denoise.cpp'), work);
-copyfile(fullfile(kernel, 'TV1D_denoise.h'), work);
-copyfile(fullfile(kernel, 'TV1D_fpenv.h'), work);
-copyfile(fullfile(kernel, 'TV1D_inline.h'), work);
-copyfile(fullfile(kernel, 'TV1D_walk.h'), work);
 copyfile(fullfile(api, 'mexFunction.map'), work);
-sources = {'kespar.cpp', 'TV1D_denoise.cpp'};
+sources = {'kespar.cpp'};
+names = strtrim(strsplit(fileread(fullfile(kernel, 'kernel_files.txt')), char(10)));
+names(cellfun('isempty', names) | strncmp(names, '#', 1)) = [];
+for i = 1:numel(names)
+    copyfile(fullfile(kernel, names{i}), work);
+    [~, ~, ext] = fileparts(names{i});
+    if strcmp(ext, '.cpp')
+        sources{end+1} = names{i};
+    end
+end
 module = ['kespar.' mexext()];
 fpflags = '-ffp-contract=off -fno-fast-math';
 if any(strcmp(computer('arch'), {'maci', 'glnx86', 'win32'}))

@@ -14,11 +14,16 @@
 set(KESPAR_INSTALL_DIR lib/kespar CACHE STRING
     "Folder under the install prefix for the M-files and the modules")
 
-# What the module is compiled from, and the list of its exports.
-set(KESPAR_MODULE_SOURCES ${PROJECT_SOURCE_DIR}/gateway/kespar.cpp
-    ${PROJECT_SOURCE_DIR}/kernel/TV1D_denoise.cpp ${PROJECT_SOURCE_DIR}/kernel/TV1D_denoise.h
-    ${PROJECT_SOURCE_DIR}/kernel/TV1D_fpenv.h ${PROJECT_SOURCE_DIR}/kernel/TV1D_inline.h
-    ${PROJECT_SOURCE_DIR}/kernel/TV1D_walk.h
+# What the module is compiled from, and the list of its exports: the gateway,
+# the kernel's files that kernel/kernel_files.txt names (one a line; # starts
+# a comment line), that list itself, which build_kespar.m and the Octave
+# package's Makefile read beside them in src/, and the export list.
+set(kernel_list ${PROJECT_SOURCE_DIR}/kernel/kernel_files.txt)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${kernel_list})
+file(STRINGS ${kernel_list} kernel_files REGEX "^[ \t]*[^# \t\r]")
+list(TRANSFORM kernel_files STRIP)
+list(TRANSFORM kernel_files PREPEND ${PROJECT_SOURCE_DIR}/kernel/)
+set(KESPAR_MODULE_SOURCES ${PROJECT_SOURCE_DIR}/gateway/kespar.cpp ${kernel_files} ${kernel_list}
     ${KESPAR_EXPORT_MAP})
 
 set(modules "")

@@ -23,10 +23,11 @@ unzip -q "$zip" -d "$work"
 top=$work/kespar
 
 # Every file, in one folder kespar/: a module for each platform of the table
-# that the archive ships, beside the files of every archive.
+# that the archive ships, beside the files of every archive, among them in
+# src/ the kernel's files that kernel/kernel_files.txt names and that list.
 expected=$( (printf 'kespar/%s\n' LICENSE README.md SHA256SUMS build_kespar.m kespar.m \
-    kespar_demo.m kespar_demo.png src/TV1D_denoise.cpp src/TV1D_denoise.h src/TV1D_fpenv.h \
-    src/TV1D_inline.h src/TV1D_walk.h src/kespar.cpp src/mexFunction.map
+    kespar_demo.m kespar_demo.png src/kernel_files.txt src/kespar.cpp src/mexFunction.map
+    sed -e 's/^[[:space:]]*//; s/[[:space:]]*$//; /^#/d; /^$/d; s|^|kespar/src/|' kernel/kernel_files.txt
     platform_rows | awk -F'\t' '$5 == "yes" { print "kespar/kespar." $1 }') | LC_ALL=C sort)
 listed=$(unzip -Z1 "$zip" | grep -v '/$' | LC_ALL=C sort)
 if [ "$listed" != "$expected" ]; then
