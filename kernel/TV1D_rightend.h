@@ -92,10 +92,10 @@ TV1D_INLINE int32_t endPassesFrom(Lookahead<P>& a, double* const output, int32_t
                                   Side& low, Side& high)
 {
     constexpr Dir e = flip(d);
-    Side& s = d == kDown ? low : high; /* restarted at segStart */
-    Side& o = d == kDown ? high : low; /* carried: its level and mark stay */
-    const double otherOuter = d == kUp ? -a.lambda : a.lambda; /* where the other side jumps */
-    const double outer = d == kUp ? a.lambda : -a.lambda;      /* where side d jumps */
+    Side& s = d == kDown ? low : high;                    /* restarted at segStart */
+    Side& o = d == kDown ? high : low;                    /* carried: its level and mark stay */
+    const double inner = d == kUp ? -a.lambda : a.lambda; /* where side d moves */
+    const double outer = d == kUp ? a.lambda : -a.lambda; /* where side d jumps */
     const double span = d == kUp ? a.twoLambda : -a.twoLambda; /* from its inner end to it */
     if (!(a.lambda > 0))
         return 0;
@@ -124,8 +124,8 @@ TV1D_INLINE int32_t endPassesFrom(Lookahead<P>& a, double* const output, int32_t
         const double first = o.slack + (a.input[from + 1] - o.level);
         const bool falls = !reaches<d>(a.input[a.width - 1], h);
         const bool otherFalls = !reaches<d>(a.input[a.width - 1], o.level);
-        if (beyond<e>(first, otherOuter) || !beyond<d>(next.level, o.level) ||
-            (falls && !(from < a.end.runTurn[d])))
+        if (beyond<e>(first, d == kUp ? -a.lambda : a.lambda) /* the other side jumps */ ||
+            !beyond<d>(next.level, o.level) || (falls && !(from < a.end.runTurn[d])))
             return found;
         const double c = magnitude(o.level);
         const double last = magnitude(a.input[a.width - 1]);
@@ -206,12 +206,21 @@ TV1D_INLINE int32_t endPassesFrom(Lookahead<P>& a, double* const output, int32_t
                        po.mark == o.mark && sameBits(po.level, o.level));
         }
 
-        /* The close at the right end, as Walk::closeAtEnd() makes it, the
-         * bounds apart. The mark lies before width - 1. */
+        /* The close at the right end and the next pass's restart, as
+         * Walk::closeAtEnd() makes them, the bounds apart. The mark lies
+         * before width - 1. (The restart written as a function of its own,
+         * shared with closeAtEnd(), changed the instructions that compilers
+         * give both.) */
         do
             output[segStart++] = next.level;
         while (segStart <= next.mark);
-        restartAtEnd<d>(a.input, segStart, a.lambda, low, high);
+        s.mark = segStart;
+        s.level = a.input[segStart];
+        s.slack = inner;
+        if (d == kDown)
+            o.slack = (s.level + a.lambda) - o.level;
+        else
+            o.slack = (s.level - a.lambda) - o.level;
     }
 }
 

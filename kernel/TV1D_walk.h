@@ -24,8 +24,8 @@
  *   jump restarts at the new segStart with bounds 2*lambda apart
  *   (restartSides<d>), re-reading what lies beyond. At pos == width-1,
  *   closeAtEnd<kDown> closes where low.slack < 0, else closeAtEnd<kUp> where
- *   high.slack > 0 (restartAtEnd<d>), else the tail gets low.level +
- *   low.slack/length. Each piece is written once, a template on the
+ *   high.slack > 0, and the pass restarts with the other side's bound kept,
+ *   else the tail gets low.level + low.slack/length. Each piece is written once, a template on the
  *   direction d its side jumps.
  *
  * Shortcuts, each reached from one place in the walk and switched by the
@@ -179,25 +179,6 @@ TV1D_INLINE void restartSides(const double* input, int32_t segStart, double lamb
     high.slack = -lambda;
 }
 
-/* The two sides at the restart after side d closed at the right end at
- * segStart, the bounds apart: side d afresh at input[segStart], its slack at
- * its inner end; the other side's level and mark kept, its slack taken to
- * the new start. */
-template <Dir d>
-TV1D_INLINE void restartAtEnd(const double* input, int32_t segStart, double lambda, Side& low,
-                              Side& high)
-{
-    Side& s = d == kDown ? low : high;
-    Side& o = d == kDown ? high : low;
-    s.mark = segStart;
-    s.level = input[segStart];
-    s.slack = d == kDown ? lambda : -lambda;
-    if (d == kDown)
-        o.slack = (s.level + lambda) - o.level;
-    else
-        o.slack = (s.level - lambda) - o.level;
-}
-
 /* What the monotone stretches and the right-end passes keep (see the end of
  * this file). */
 template <class P> struct Lookahead;
@@ -313,22 +294,23 @@ template <class P> struct Walk {
         const bool longPass = pos - segStart >= kLongScan && !crossed;
         if (!close<d>())
             return false;
+        Side& s = side<d>();
+        Side& o = side<flip(d)>();
+        pos = s.mark = segStart;
+        s.level = input[segStart];
+        s.slack = end<flip(d)>();
         if (crossed) { /* the rest afresh, as after a jump in direction d */
-            Side& s = side<d>();
-            Side& o = side<flip(d)>();
-            s.mark = segStart;
-            s.level = input[segStart];
-            s.slack = end<flip(d)>();
             o.mark = segStart;
             if (d == kDown)
                 o.level = twoLambda + s.level;
             else
                 o.level = s.level - twoLambda;
             o.slack = end<d>();
+        } else if (d == kDown) {
+            o.slack = (s.level + lambda) - o.level;
         } else {
-            restartAtEnd<d>(input, segStart, lambda, low, high);
+            o.slack = (s.level - lambda) - o.level;
         }
-        pos = segStart;
         if (P::rightEndPasses && longPass)
             endPasses<d>();
         return true;
