@@ -29,18 +29,18 @@
  * [[noreturn]], so mexErrMsgTxt's call says itself that it does not return. */
 #define KESPAR_IMPORT(f)                                                                           \
     __attribute__((section("__DATA,__got,non_lazy_symbol_pointers"), used)) static decltype(&f)    \
-        const volatile f##_import = &f;
-KESPAR_IMPORT(mxIsDouble)
-KESPAR_IMPORT(mxIsComplex)
-KESPAR_IMPORT(mxIsSparse)
-KESPAR_IMPORT(mxGetNumberOfDimensions)
-KESPAR_IMPORT(mxGetM)
-KESPAR_IMPORT(mxGetN)
-KESPAR_IMPORT(mxGetNumberOfElements)
-KESPAR_IMPORT(mxGetPr)
-KESPAR_IMPORT(mxGetScalar)
-KESPAR_IMPORT(mxCreateDoubleMatrix)
-KESPAR_IMPORT(mexErrMsgTxt)
+        const volatile f##_import = &f
+KESPAR_IMPORT(mxIsDouble);
+KESPAR_IMPORT(mxIsComplex);
+KESPAR_IMPORT(mxIsSparse);
+KESPAR_IMPORT(mxGetNumberOfDimensions);
+KESPAR_IMPORT(mxGetM);
+KESPAR_IMPORT(mxGetN);
+KESPAR_IMPORT(mxGetNumberOfElements);
+KESPAR_IMPORT(mxGetPr);
+KESPAR_IMPORT(mxGetScalar);
+KESPAR_IMPORT(mxCreateDoubleMatrix);
+KESPAR_IMPORT(mexErrMsgTxt);
 #undef KESPAR_IMPORT
 #undef mxGetNumberOfDimensions
 #undef mxCreateDoubleMatrix
