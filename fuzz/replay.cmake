@@ -1,9 +1,7 @@
 # The named seeds of fuzz/corpus, replayed through each harness by a plain
 # program (replay_main.cpp), so that every build that runs the tests runs
-# them too, with no fuzzer; and the gateway harness for a runner that loads a
-# module, which replays the seeds through that module's mexFunction
-# (kespar_gateway_seeds, gateway_seeds.h). Included by the tests and by the
-# Mach-O runner's build.
+# them too, with no fuzzer. Included by the tests, which also replay the
+# gateway seeds through each module a runner loads (tests/gateway/gateway.cmake).
 include_guard(GLOBAL)
 set(KESPAR_FUZZ_DIR ${CMAKE_CURRENT_LIST_DIR})
 foreach(harness kernel gateway)
@@ -19,9 +17,12 @@ endforeach()
 # LAUNCHER runs a program of this build (Wine for a Windows one).
 function(kespar_fuzz_replays)
   cmake_parse_arguments(PARSE_ARGV 0 arg "" "" "LAUNCHER")
+  set(kernel_harness ${KESPAR_FUZZ_DIR}/kernel_fuzz.cpp)
+  set(gateway_harness ${PROJECT_SOURCE_DIR}/tests/gateway/gateway_inputs.cpp)
   foreach(harness kernel gateway)
-    add_executable(${harness}_replay ${KESPAR_FUZZ_DIR}/${harness}_fuzz.cpp
-                                     ${KESPAR_FUZZ_DIR}/replay.cpp ${KESPAR_FUZZ_DIR}/replay_main.cpp)
+    add_executable(${harness}_replay ${${harness}_harness}
+                                     ${PROJECT_SOURCE_DIR}/tests/support/replay.cpp
+                                     ${KESPAR_FUZZ_DIR}/replay_main.cpp)
     target_link_libraries(${harness}_replay PRIVATE kespar_test_support)
     string(TOUPPER ${harness} name)
     add_test(NAME ${harness}_fuzz_seeds
@@ -30,13 +31,3 @@ function(kespar_fuzz_replays)
   target_sources(gateway_replay PRIVATE ${PROJECT_SOURCE_DIR}/gateway/kespar.cpp)
   target_link_libraries(gateway_replay PRIVATE mx mex)
 endfunction()
-
-# Where a module can be loaded, over the stand-in host.
-if(NOT TARGET mx)
-  return()
-endif()
-add_library(kespar_gateway_seeds STATIC EXCLUDE_FROM_ALL
-  ${KESPAR_FUZZ_DIR}/gateway_fuzz.cpp ${KESPAR_FUZZ_DIR}/gateway_seeds.cpp
-  ${KESPAR_FUZZ_DIR}/replay.cpp)
-target_include_directories(kespar_gateway_seeds PUBLIC ${KESPAR_FUZZ_DIR})
-target_link_libraries(kespar_gateway_seeds PUBLIC kespar_test_support mx mex)

@@ -167,7 +167,7 @@ macho_fixture(bind_names_swapped RUNNER x86_64 BUNDLE $<TARGET_FILE:kespar_mexma
 # The gateway fuzz seeds through the same copy: the harness finds the call
 # refused that it expects to pass.
 macho_fixture(bind_names_swapped_seeds RUNNER x86_64 BUNDLE $<TARGET_FILE:kespar_mexmaci64>
-  OPTIONS --seeds ARGS -- ${KESPAR_GATEWAY_SEEDS} EXPECT "gateway_fuzz.cpp:[0-9]+: check failed"
+  OPTIONS --seeds ARGS -- ${KESPAR_GATEWAY_SEEDS} EXPECT "gateway_inputs.cpp:[0-9]+: check failed"
   MUTATION names bind _mxIsDouble _mxIsSparse)
 macho_fixture(wrong_install_name RUNNER x86_64 BUNDLE $<TARGET_FILE:kespar_mexmaci64>
   EXPECT "refused: .*loads @rpath/libmx.dylib, which is not among the required install names"

@@ -1,4 +1,4 @@
-// The seeds of fuzz/corpus replayed without libFuzzer (replay.h).
+// Fuzz seeds replayed without libFuzzer (replay.h).
 #include "replay.h"
 
 #include <cstddef>

@@ -1,5 +1,5 @@
-#ifndef KESPAR_FUZZ_REPLAY_H
-#define KESPAR_FUZZ_REPLAY_H
+#ifndef KESPAR_TESTS_REPLAY_H
+#define KESPAR_TESTS_REPLAY_H
 
 // Runs the fuzz harness linked in (LLVMFuzzerTestOneInput) once on each of
 // the count files, as the fuzzer runs its seeds, for builds without

@@ -1,5 +1,5 @@
-#ifndef KESPAR_FUZZ_INPUT_H
-#define KESPAR_FUZZ_INPUT_H
+#ifndef KESPAR_TESTS_FUZZ_INPUT_H
+#define KESPAR_TESTS_FUZZ_INPUT_H
 
 // What both harnesses share: reading the fuzzer's bytes, doubles by their bit
 // patterns (the tests' helpers), and a check that names its line and aborts,
