@@ -1,7 +1,8 @@
 # The named seeds of fuzz/corpus, replayed through each harness by a plain
 # program (replay_main.cpp), so that every build that runs the tests runs
 # them too, with no fuzzer. Included by the tests, which also replay the
-# gateway seeds through each module a runner loads (tests/gateway/gateway.cmake).
+# gateway seeds through each module that a runner loads (replayGatewaySeeds,
+# tests/gateway/gateway.cmake).
 include_guard(GLOBAL)
 set(KESPAR_FUZZ_DIR ${CMAKE_CURRENT_LIST_DIR})
 foreach(harness kernel gateway)
@@ -17,11 +18,8 @@ endforeach()
 # LAUNCHER runs a program of this build (Wine for a Windows one).
 function(kespar_fuzz_replays)
   cmake_parse_arguments(PARSE_ARGV 0 arg "" "" "LAUNCHER")
-  set(kernel_harness ${KESPAR_FUZZ_DIR}/kernel_fuzz.cpp)
-  set(gateway_harness ${PROJECT_SOURCE_DIR}/tests/gateway/gateway_inputs.cpp)
   foreach(harness kernel gateway)
-    add_executable(${harness}_replay ${${harness}_harness}
-                                     ${PROJECT_SOURCE_DIR}/tests/support/replay.cpp
+    add_executable(${harness}_replay ${KESPAR_FUZZ_DIR}/${harness}_fuzz.cpp
                                      ${KESPAR_FUZZ_DIR}/replay_main.cpp)
     target_link_libraries(${harness}_replay PRIVATE kespar_test_support)
     string(TOUPPER ${harness} name)
@@ -29,5 +27,5 @@ function(kespar_fuzz_replays)
       COMMAND ${arg_LAUNCHER} $<TARGET_FILE:${harness}_replay> ${KESPAR_${name}_SEEDS})
   endforeach()
   target_sources(gateway_replay PRIVATE ${PROJECT_SOURCE_DIR}/gateway/kespar.cpp)
-  target_link_libraries(gateway_replay PRIVATE mx mex)
+  target_link_libraries(gateway_replay PRIVATE kespar_gateway_table)
 endfunction()

@@ -16,7 +16,6 @@
 
 #include "TV1D_denoise.h"
 #include "corpus.h"
-#include "gateway_seeds.h"
 #include "gateway_table.h"
 
 #include <cinttypes>

@@ -1,4 +1,6 @@
-// libFuzzer harness for mexFunction, called through the stand-in host: bytes
+// One call of mexFunction made from bytes, through the stand-in host: the
+// gateway fuzz harness's body (fuzz/gateway_fuzz.cpp, the gateway linked in),
+// and its seeds replayed through a module that a runner has loaded. Bytes
 // become a call (argument count, requested outputs, and for every argument its
 // class, complexity, sparsity, dimensions and values; arrays too large to hold
 // are shape-only). The expected outcome comes from the harness's own reading of
@@ -9,7 +11,9 @@
 
 #include "TV1D_denoise.h"
 #include "fuzz_input.h"
+#include "gateway_table.h"
 #include "mxtest.h"
+#include "replay.h"
 
 #include <cmath>
 #include <cstdint>
@@ -158,7 +162,7 @@ std::string expectedMessage(int nlhs, int nrhs, const std::vector<Arg>& args)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+void runGatewayInput(MexFunctionPtr mexFunction, const uint8_t* data, size_t size)
 {
     Reader in{data, size};
     const uint8_t counts = in.byte();
@@ -174,7 +178,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The harness asks the host for no result it cannot hold: a shape-only x
     // is passed only where a check before the result refuses the call.
     if (expected.empty() && args[0].shapeOnly)
-        return 0;
+        return;
 
     const long liveBefore = mxtestLiveArrays();
     std::vector<mxArray*> prhs;
@@ -217,5 +221,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (mxArray* a : prhs)
         mxtestDestroyArray(a);
     check(mxtestLiveArrays() == liveBefore);
-    return 0;
+}
+
+int replayGatewaySeeds(MexFunctionPtr mexFunction, int count, char* const* files)
+{
+    return replaySeeds(count, files, [mexFunction](const uint8_t* data, size_t size) {
+        runGatewayInput(mexFunction, data, size);
+    });
 }

@@ -2,7 +2,6 @@
 // or with --digest prints "digest 0x..." of the corpus run through it, or with
 // --seeds runs the gateway fuzz harness through it on each SEED.
 //   gateway_tests [--digest | --seeds] MODULE [-- SEED...]
-#include "gateway_seeds.h"
 #include "gateway_table.h"
 
 #include <cinttypes>

@@ -3,6 +3,7 @@
 
 #include "mex.h"
 
+#include <cstddef>
 #include <cstdint>
 
 typedef void (*MexFunctionPtr)(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
@@ -18,5 +19,15 @@ int runGatewayTable(MexFunctionPtr mexFunction);
 // gives the kernel's digest. A call that raises an error is printed and
 // spoils the digest.
 uint64_t corpusDigestThroughMex(MexFunctionPtr mexFunction);
+
+// Makes one call of mexFunction from the bytes of a fuzz input and checks its
+// outcome against the argument rules and the kernel (gateway_inputs.cpp): the
+// gateway fuzz harness's body. A failed check prints its line and aborts.
+void runGatewayInput(MexFunctionPtr mexFunction, const uint8_t* data, size_t size);
+
+// runGatewayInput on each of the count files, the gateway fuzz harness's seeds
+// (replay.h), through the mexFunction of a module that a runner has loaded.
+// Returns 0, or 2 when a file cannot be read.
+int replayGatewaySeeds(MexFunctionPtr mexFunction, int count, char* const* files);
 
 #endif

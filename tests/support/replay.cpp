@@ -8,9 +8,8 @@
 #include <iterator>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
-
-int replaySeeds(int count, char* const* files)
+int replaySeeds(int count, char* const* files,
+                const std::function<void(const uint8_t* data, size_t size)>& run)
 {
     for (int i = 0; i < count; ++i) {
         std::ifstream file(files[i], std::ios::binary);
@@ -22,7 +21,7 @@ int replaySeeds(int count, char* const* files)
                                          std::istreambuf_iterator<char>()};
         std::printf("%s: %zu bytes\n", files[i], bytes.size());
         std::fflush(stdout);
-        LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+        run(bytes.data(), bytes.size());
     }
     return 0;
 }
