@@ -1,0 +1,57 @@
+// The product's walk with its shortcuts switched: all off, or one on alone
+// with the checked build's replay, its failures counted.
+#include "switched_kernels.h"
+#include "kernel_build.h"
+
+uint64_t tv1dSwitchedPremises[kSwitchedBuilds];
+uint64_t tv1dSwitchedFailures[kSwitchedBuilds];
+
+namespace
+{
+template <bool skip, bool stretches, bool rightEnd> struct Shortcuts : TestedProduct {
+    static constexpr bool skipSides = skip;
+    static constexpr bool monotoneStretches = stretches;
+    static constexpr bool rightEndPasses = rightEnd;
+    static constexpr bool checking = skip || stretches || rightEnd;
+    static constexpr SwitchedBuild build = skip        ? kSkipSidesAlone
+                                           : stretches ? kStretchesAlone
+                                           : rightEnd  ? kRightEndAlone
+                                                       : kPlainWalk;
+    static_assert(skip + stretches + rightEnd <= 1, "one shortcut at most");
+    static void premise(bool holds)
+    {
+        if (holds)
+            ++tv1dSwitchedPremises[build];
+        else
+            ++tv1dSwitchedFailures[build];
+    }
+};
+} // namespace
+
+void TV1D_denoise_plain(const double* input, double* output, int32_t width, double lambda)
+{
+    denoiseWith<Shortcuts<false, false, false>>(input, output, width, lambda);
+}
+
+void TV1D_denoise_skip_sides(const double* input, double* output, int32_t width, double lambda)
+{
+    denoiseWith<Shortcuts<true, false, false>>(input, output, width, lambda);
+}
+
+void TV1D_denoise_monotone_stretches(const double* input, double* output, int32_t width,
+                                     double lambda)
+{
+    denoiseWith<Shortcuts<false, true, false>>(input, output, width, lambda);
+}
+
+void TV1D_denoise_right_end_passes(const double* input, double* output, int32_t width,
+                                   double lambda)
+{
+    denoiseWith<Shortcuts<false, false, true>>(input, output, width, lambda);
+}
+
+const Switched tv1dSwitched[kSwitchedBuilds] = {
+    {"plain walk", TV1D_denoise_plain},
+    {"skip sides alone", TV1D_denoise_skip_sides},
+    {"monotone stretches alone", TV1D_denoise_monotone_stretches},
+    {"right-end passes alone", TV1D_denoise_right_end_passes}};

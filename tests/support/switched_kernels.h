@@ -1,0 +1,41 @@
+#ifndef KESPAR_TESTS_SWITCHED_KERNELS_H
+#define KESPAR_TESTS_SWITCHED_KERNELS_H
+
+#include <cstdint>
+
+// The product's walk built with its shortcuts switched: with all three off
+// (the plain walk, the product's code taking its plain steps alone), and with
+// one shortcut on alone, replaying what that shortcut took as the checked
+// build does and counting the replays whose premise fails instead of stopping.
+extern "C" void TV1D_denoise_plain(const double* input, double* output, int32_t width,
+                                   double lambda);
+extern "C" void TV1D_denoise_skip_sides(const double* input, double* output, int32_t width,
+                                        double lambda);
+extern "C" void TV1D_denoise_monotone_stretches(const double* input, double* output, int32_t width,
+                                                double lambda);
+extern "C" void TV1D_denoise_right_end_passes(const double* input, double* output, int32_t width,
+                                              double lambda);
+
+// The builds above in turn, the shortcut that each takes in its name.
+enum SwitchedBuild {
+    kPlainWalk,
+    kSkipSidesAlone,
+    kStretchesAlone,
+    kRightEndAlone,
+    kSwitchedBuilds
+};
+
+struct Switched {
+    const char* name;
+    void (*run)(const double* input, double* output, int32_t width, double lambda);
+};
+
+extern const Switched tv1dSwitched[kSwitchedBuilds];
+
+// Per build, its replayed steps, scans or passes whose premise held, and those
+// that failed, since the caller last set them to 0 (the plain walk's stay 0:
+// it takes nothing to replay).
+extern uint64_t tv1dSwitchedPremises[kSwitchedBuilds];
+extern uint64_t tv1dSwitchedFailures[kSwitchedBuilds];
+
+#endif
