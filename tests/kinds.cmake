@@ -12,7 +12,9 @@
 # per program (kernel_tests, worst_case). The kernel on many threads
 # (kernel_threads). The digest of this build's kernel (digest_kernel) against
 # the reference of the run (digest_reference): the build machine's kernel,
-# built once more for a cross build. The fuzz harnesses' seeds.
+# built once more for a cross build. Against the same reference, the plain
+# reading of the walk and the switched builds, each a digest_walk_<name> test
+# (bits_digest --build <name>). The fuzz harnesses' seeds.
 function(kespar_kernel_tests)
   add_executable(kernel_tests ${KESPAR_KERNEL_TEST_SOURCES})
   add_executable(worst_case_test kernel/worst_case_test.cpp)
@@ -48,6 +50,12 @@ function(kespar_kernel_tests)
     add_test(NAME digest_reference COMMAND ${KESPAR_WRITE_DIGEST} $<TARGET_FILE:bits_digest>)
   endif()
   set_tests_properties(digest_reference PROPERTIES FIXTURES_SETUP digest_reference)
+  foreach(build IN ITEMS reference plain skip-sides monotone-stretches right-end-passes)
+    string(REPLACE "-" "_" name ${build})
+    add_test(NAME digest_walk_${name}
+      COMMAND ${KESPAR_CHECK_DIGEST} ${KESPAR_TEST_LAUNCHER} $<TARGET_FILE:bits_digest> --build ${build})
+    set_tests_properties(digest_walk_${name} PROPERTIES FIXTURES_REQUIRED digest_reference)
+  endforeach()
 
   kespar_fuzz_replays(LAUNCHER ${KESPAR_TEST_LAUNCHER})
 endfunction()

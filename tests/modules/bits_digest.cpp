@@ -1,6 +1,12 @@
 // The corpus digest of the kernel linked in, and the corpus as files for a
 // host that runs it itself (Octave: tests/octave/corpus/corpus_results.m).
 //   bits_digest                      prints "digest 0x..." of the linked kernel
+//   bits_digest --build NAME         the same of another walk: reference (the
+//                                    plain reading of reference_walk.h) or a
+//                                    switched build (switched_kernels.h: plain,
+//                                    skip-sides, monotone-stretches,
+//                                    right-end-passes), which fails where its
+//                                    replay disagreed
 //   bits_digest --write-corpus FILE  writes the corpus: int32 count, then per
 //                                    case int32 length, int32 width, double
 //                                    lambda and the samples
@@ -9,6 +15,8 @@
 // Files are in the machine's own byte order.
 #include "TV1D_denoise.h"
 #include "corpus.h"
+#include "reference_walk.h"
+#include "switched_kernels.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -55,6 +63,30 @@ bool digestResults(const char* path, uint64_t& digest)
     return complete;
 }
 
+// The switched builds by their names on the command line.
+const char* const kBuildNames[kSwitchedBuilds] = {"plain", "skip-sides", "monotone-stretches",
+                                                  "right-end-passes"};
+
+// The digest of the walk named, false for an unknown name or a failed replay.
+bool digestBuild(const char* name, uint64_t& digest)
+{
+    if (std::strcmp(name, "reference") == 0) {
+        digest = corpusDigest(TV1D_reference);
+        return true;
+    }
+    for (int b = 0; b < kSwitchedBuilds; ++b) {
+        if (std::strcmp(name, kBuildNames[b]) != 0)
+            continue;
+        digest = corpusDigest(tv1dSwitched[b].run);
+        if (b != kPlainWalk) /* it has nothing to replay */
+            std::printf("%s: %" PRIu64 " replays held, %" PRIu64 " failed\n", tv1dSwitched[b].name,
+                        tv1dSwitchedPremises[b], tv1dSwitchedFailures[b]);
+        return tv1dSwitchedFailures[b] == 0;
+    }
+    std::fprintf(stderr, "no build %s\n", name);
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -64,13 +96,17 @@ int main(int argc, char** argv)
         digest = corpusDigest(TV1D_denoise);
     } else if (argc == 3 && std::strcmp(argv[1], "--write-corpus") == 0) {
         return writeCorpus(argv[2]);
+    } else if (argc == 3 && std::strcmp(argv[1], "--build") == 0) {
+        if (!digestBuild(argv[2], digest))
+            return 1;
     } else if (argc == 3 && std::strcmp(argv[1], "--results") == 0) {
         if (!digestResults(argv[2], digest)) {
             std::fprintf(stderr, "%s does not hold one result per case\n", argv[2]);
             return 1;
         }
     } else {
-        std::fprintf(stderr, "usage: %s [--write-corpus FILE | --results FILE]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--build NAME | --write-corpus FILE | --results FILE]\n",
+                     argv[0]);
         return 2;
     }
     std::printf("digest 0x%016" PRIx64 "\n", digest);
