@@ -1,7 +1,9 @@
 // Finding a scan's jump from the window sum on a monotone stretch must not
-// change a bit: the product and its checked build (which replays every such
-// scan with the plain steps and aborts on any difference in the jump, its
-// direction, mark or level bits) against the plain reference walk, on
+// change a bit: the product, its checked build (which replays every such
+// scan with the plain steps and counts any difference in the jump, its
+// direction, mark or level bits) and the builds with the shortcuts switched
+// (the plain walk, and each shortcut alone with its replay) against the plain
+// reference walk, on
 // stretches made to meet the edges: equal samples at a restart (-0.0 and
 // +0.0 among them), staircases, turns and right ends at any distance from a
 // pass, sums exactly at or a few ulps from 2*lambda, lambda tiny against the
@@ -14,6 +16,7 @@
 #include "counted_kernel.h"
 #include "reference_walk.h"
 #include "signals.h"
+#include "switched_bits.h"
 #include "weakened_kernel.h"
 
 #include <cmath>
@@ -140,9 +143,24 @@ Case seededCase(uint64_t seed)
     return edgeCase(rng, static_cast<Edge>(seed % kEdges), n);
 }
 
-// The product, the checked build and the counted build against the plain
-// walk; returns the scans the shortcut found.
-uint64_t expectPlainBits(const Case& c)
+// What a case's walks took: the scans and passes that the counted build found
+// from sums, and what each switched build's replay checked (its shortcut's).
+struct Found {
+    uint64_t stretches = 0;
+    SwitchedCounts alone{};
+
+    Found& operator+=(const Found& more)
+    {
+        stretches += more.stretches;
+        for (int b = 0; b < kSwitchedBuilds; ++b)
+            alone[b] += more.alone[b];
+        return *this;
+    }
+};
+
+// The product, the checked build, the counted build and the switched builds
+// against the plain walk.
+Found expectPlainBits(const Case& c)
 {
     const int32_t n = static_cast<int32_t>(c.y.size());
     std::vector<double> want(n), got(n), checked(n), counted(n);
@@ -156,12 +174,15 @@ uint64_t expectPlainBits(const Case& c)
     EXPECT_EQ(bitsOf(got), bitsOf(want));
     EXPECT_EQ(bitsOf(checked), bitsOf(want));
     EXPECT_EQ(bitsOf(counted), bitsOf(want));
-    return tv1dStretches;
+    Found found;
+    found.stretches = tv1dStretches;
+    found.alone = expectSwitchedBits(c.y, c.lambda, want);
+    return found;
 }
 
 TEST(KernelMonotone, SameBitsAsThePlainWalkAtTheEdges)
 {
-    uint64_t found[kEdges] = {};
+    Found found[kEdges];
     for (uint64_t seed = 0; seed < 40000; ++seed) {
         const Edge edge = static_cast<Edge>(seed % kEdges);
         const Case c = seededCase(seed);
@@ -171,9 +192,11 @@ TEST(KernelMonotone, SameBitsAsThePlainWalkAtTheEdges)
         if (HasFailure())
             return;
     }
-    // Every edge reaches the shortcut.
-    for (int edge = 0; edge < kEdges; ++edge)
-        EXPECT_GT(found[edge], 100u) << "edge " << edge;
+    // Every edge reaches the shortcut, in the product and alone.
+    for (int edge = 0; edge < kEdges; ++edge) {
+        EXPECT_GT(found[edge].stretches, 100u) << "edge " << edge;
+        EXPECT_GT(found[edge].alone[kStretchesAlone], 100u) << "edge " << edge;
+    }
 }
 
 // The window sums' rounding bound is tested: cut to a sixteenth, the edges
@@ -304,7 +327,7 @@ uint64_t nearTieTrials()
 TEST(KernelMonotone, SameBitsAsThePlainWalkAtNearTies)
 {
     const uint64_t trials = nearTieTrials();
-    uint64_t found = 0;
+    Found found;
     for (uint64_t seed = 0; seed < trials; ++seed) {
         Rng rng(seed * 0x9e3779b97f4a7c15u + 29);
         const Case c = nearTieCase(rng);
@@ -314,7 +337,8 @@ TEST(KernelMonotone, SameBitsAsThePlainWalkAtNearTies)
         if (HasFailure())
             return;
     }
-    EXPECT_GT(found, trials);
+    EXPECT_GT(found.stretches, trials);
+    EXPECT_GT(found.alone[kStretchesAlone], trials);
 }
 
 // There the weakened build's wrong jumps change output bits, not only the
@@ -437,7 +461,7 @@ Case tailCase(Rng& rng, Tail tail)
 
 TEST(KernelMonotone, SameBitsAsThePlainWalkAtTheRightEnd)
 {
-    uint64_t found[kTails] = {};
+    Found found[kTails];
     const char* budget = std::getenv("KESPAR_TAIL_TRIALS"); /* scripts/stress.sh sets more */
     const uint64_t trials = budget ? std::strtoull(budget, nullptr, 10) : 12000;
     for (uint64_t seed = 0; seed < trials; ++seed) {
@@ -450,9 +474,11 @@ TEST(KernelMonotone, SameBitsAsThePlainWalkAtTheRightEnd)
         if (HasFailure())
             return;
     }
-    // Every shape reaches the right-end shortcut.
-    for (int tail = 0; tail < kTails; ++tail)
-        EXPECT_GT(found[tail], 100u) << "tail " << tail;
+    // Every shape reaches the right-end shortcut, in the product and alone.
+    for (int tail = 0; tail < kTails; ++tail) {
+        EXPECT_GT(found[tail].stretches, 100u) << "tail " << tail;
+        EXPECT_GT(found[tail].alone[kRightEndAlone], 100u) << "tail " << tail;
+    }
 }
 
 // The bound of a right-end pass's sums, tested: a pass whose plain additions
@@ -526,7 +552,9 @@ TEST(KernelMonotone, StaircasesWhoseSumsTie)
             c.y[i] = s.step * (i / s.run);
         SCOPED_TRACE(testing::Message()
                      << "step " << s.step << " per " << s.run << ", lambda " << s.lambda);
-        EXPECT_GT(expectPlainBits(c), uint64_t(s.n / s.run) / 4);
+        const Found found = expectPlainBits(c);
+        EXPECT_GT(found.stretches, uint64_t(s.n / s.run) / 4);
+        EXPECT_GT(found.alone[kStretchesAlone], uint64_t(s.n / s.run) / 4);
     }
 }
 
@@ -537,7 +565,9 @@ TEST(KernelMonotone, LongStretches)
     const int32_t n = 1000000;
     for (const double slope : {1e-3, -1e-3}) {
         const Case c{rampSignal(n, 5, slope), 1};
-        EXPECT_GT(expectPlainBits(c), uint64_t(n) / 2);
+        const Found found = expectPlainBits(c);
+        EXPECT_GT(found.stretches, uint64_t(n) / 2);
+        EXPECT_GT(found.alone[kStretchesAlone], uint64_t(n) / 2);
     }
 }
 

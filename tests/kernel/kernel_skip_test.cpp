@@ -1,12 +1,15 @@
 // Skipping the side that cannot jump on smooth stretches must not change a bit:
-// the product and its checked build (which replays every skipped stretch and
-// counts the steps where the premise of skipping fails) against the plain walk,
-// on signals made to start, end and break skipped stretches.
+// the product, its checked build (which replays every skipped stretch and
+// counts the steps where the premise of skipping fails) and the builds with
+// the shortcuts switched (the plain walk, and each shortcut alone with its
+// replay) against the plain walk, on signals made to start, end and break
+// skipped stretches.
 #include "TV1D_denoise.h"
 #include "bits.h"
 #include "checked_kernel.h"
 #include "reference_walk.h"
 #include "signals.h"
+#include "switched_bits.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -16,7 +19,7 @@ namespace
 
 TEST(KernelSkip, SameBitsAsThePlainWalk)
 {
-    uint64_t premises = 0;
+    uint64_t premises = 0, alone = 0;
     for (uint64_t seed = 0; seed < 300000; ++seed) {
         Rng rng(seed * 0x9e3779b97f4a7c15u + 11);
         const Shape shape = static_cast<Shape>(seed % kShapes);
@@ -45,9 +48,14 @@ TEST(KernelSkip, SameBitsAsThePlainWalk)
         ASSERT_EQ(bitsOf(got), bitsOf(want));
         ASSERT_EQ(bitsOf(checked), bitsOf(want));
         ASSERT_EQ(tv1dPremiseFailures, 0u);
+        alone += expectSwitchedBits(y, lambda, want)[kSkipSidesAlone];
+        if (HasFailure())
+            return;
     }
-    // The set does reach the skipping: many steps were skipped and replayed.
+    // The set does reach the skipping: many steps were skipped and replayed,
+    // in the product and with the skipping alone.
     EXPECT_GT(premises, 1000000u);
+    EXPECT_GT(alone, 1000000u);
 }
 
 } // namespace

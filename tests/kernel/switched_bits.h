@@ -1,0 +1,35 @@
+#ifndef KESPAR_TESTS_SWITCHED_BITS_H
+#define KESPAR_TESTS_SWITCHED_BITS_H
+
+// The stress sets' run of the walk with its shortcuts switched
+// (switched_kernels.h): each build against the plain walk's bits.
+#include "bits.h"
+#include "switched_kernels.h"
+
+#include <array>
+#include <gtest/gtest.h>
+#include <vector>
+
+using SwitchedCounts = std::array<uint64_t, kSwitchedBuilds>;
+
+// Every switched build on y against want, bit for bit, into a result filled
+// with a NaN that no entry is, with no replay failing; returns the premises
+// that each build's replay checked in this call.
+inline SwitchedCounts expectSwitchedBits(const std::vector<double>& y, double lambda,
+                                         const std::vector<double>& want)
+{
+    const int32_t n = static_cast<int32_t>(y.size());
+    SwitchedCounts replayed{};
+    for (int b = 0; b < kSwitchedBuilds; ++b) {
+        std::vector<double> got(n, fromBits(0x7ff400000000c0deu));
+        const uint64_t premises = tv1dSwitchedPremises[b], failures = tv1dSwitchedFailures[b];
+        tv1dSwitched[b].run(y.data(), got.data(), n, lambda);
+        EXPECT_EQ(bitsOf(got), bitsOf(want)) << tv1dSwitched[b].name;
+        EXPECT_EQ(tv1dSwitchedFailures[b], failures)
+            << tv1dSwitched[b].name << ": the replay disagreed";
+        replayed[b] = tv1dSwitchedPremises[b] - premises;
+    }
+    return replayed;
+}
+
+#endif
