@@ -13,8 +13,9 @@
 using SwitchedCounts = std::array<uint64_t, kSwitchedBuilds>;
 
 // Every switched build on y against want, bit for bit, into a result filled
-// with a NaN that no entry is, with no replay failing; returns the premises
-// that each build's replay checked in this call.
+// with a NaN that no entry is, with no replay failing and none at all in the
+// plain walk; returns the premises that each build's replay checked in this
+// call.
 inline SwitchedCounts expectSwitchedBits(const std::vector<double>& y, double lambda,
                                          const std::vector<double>& want)
 {
@@ -29,6 +30,7 @@ inline SwitchedCounts expectSwitchedBits(const std::vector<double>& y, double la
             << tv1dSwitched[b].name << ": the replay disagreed";
         replayed[b] = tv1dSwitchedPremises[b] - premises;
     }
+    EXPECT_EQ(replayed[kPlainWalk], 0u) << "the plain walk took a shortcut";
     return replayed;
 }
 

@@ -6,7 +6,8 @@
 //                                    switched build (switched_kernels.h: plain,
 //                                    skip-sides, monotone-stretches,
 //                                    right-end-passes), which fails where its
-//                                    replay disagreed
+//                                    replay disagreed (the plain walk's where
+//                                    it replayed at all)
 //   bits_digest --write-corpus FILE  writes the corpus: int32 count, then per
 //                                    case int32 length, int32 width, double
 //                                    lambda and the samples
@@ -67,7 +68,8 @@ bool digestResults(const char* path, uint64_t& digest)
 const char* const kBuildNames[kSwitchedBuilds] = {"plain", "skip-sides", "monotone-stretches",
                                                   "right-end-passes"};
 
-// The digest of the walk named, false for an unknown name or a failed replay.
+// The digest of the walk named, false for an unknown name, a failed replay or
+// a replay in the plain walk.
 bool digestBuild(const char* name, uint64_t& digest)
 {
     if (std::strcmp(name, "reference") == 0) {
@@ -78,10 +80,9 @@ bool digestBuild(const char* name, uint64_t& digest)
         if (std::strcmp(name, kBuildNames[b]) != 0)
             continue;
         digest = corpusDigest(tv1dSwitched[b].run);
-        if (b != kPlainWalk) /* it has nothing to replay */
-            std::printf("%s: %" PRIu64 " replays held, %" PRIu64 " failed\n", tv1dSwitched[b].name,
-                        tv1dSwitchedPremises[b], tv1dSwitchedFailures[b]);
-        return tv1dSwitchedFailures[b] == 0;
+        std::printf("%s: %" PRIu64 " replays held, %" PRIu64 " failed\n", tv1dSwitched[b].name,
+                    tv1dSwitchedPremises[b], tv1dSwitchedFailures[b]);
+        return tv1dSwitchedFailures[b] == 0 && (b != kPlainWalk || tv1dSwitchedPremises[b] == 0);
     }
     std::fprintf(stderr, "no build %s\n", name);
     return false;

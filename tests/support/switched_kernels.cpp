@@ -1,5 +1,7 @@
-// The product's walk with its shortcuts switched: all off, or one on alone
-// with the checked build's replay, its failures counted.
+// The product's walk with its shortcuts switched: all off, or one on alone,
+// each with the checked build's replay, its premises and failures counted per
+// build. The plain walk has nothing to replay: a replay there would be a
+// shortcut that its switches did not turn off.
 #include "switched_kernels.h"
 #include "kernel_build.h"
 
@@ -12,7 +14,7 @@ template <bool skip, bool stretches, bool rightEnd> struct Shortcuts : TestedPro
     static constexpr bool skipSides = skip;
     static constexpr bool monotoneStretches = stretches;
     static constexpr bool rightEndPasses = rightEnd;
-    static constexpr bool checking = skip || stretches || rightEnd;
+    static constexpr bool checking = true;
     static constexpr SwitchedBuild build = skip        ? kSkipSidesAlone
                                            : stretches ? kStretchesAlone
                                            : rightEnd  ? kRightEndAlone

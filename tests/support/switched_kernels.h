@@ -5,8 +5,9 @@
 
 // The product's walk built with its shortcuts switched: with all three off
 // (the plain walk, the product's code taking its plain steps alone), and with
-// one shortcut on alone, replaying what that shortcut took as the checked
-// build does and counting the replays whose premise fails instead of stopping.
+// one shortcut on alone. Each replays what a shortcut took as the checked
+// build does and counts the replays whose premise held and failed instead of
+// stopping; the plain walk must replay nothing.
 extern "C" void TV1D_denoise_plain(const double* input, double* output, int32_t width,
                                    double lambda);
 extern "C" void TV1D_denoise_skip_sides(const double* input, double* output, int32_t width,
@@ -33,8 +34,7 @@ struct Switched {
 extern const Switched tv1dSwitched[kSwitchedBuilds];
 
 // Per build, its replayed steps, scans or passes whose premise held, and those
-// that failed, since the caller last set them to 0 (the plain walk's stay 0:
-// it takes nothing to replay).
+// that failed, since the caller last set them to 0.
 extern uint64_t tv1dSwitchedPremises[kSwitchedBuilds];
 extern uint64_t tv1dSwitchedFailures[kSwitchedBuilds];
 
