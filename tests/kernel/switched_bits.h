@@ -7,6 +7,7 @@
 #include "switched_kernels.h"
 
 #include <array>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -21,11 +22,15 @@ inline SwitchedCounts expectSwitchedBits(const std::vector<double>& y, double la
 {
     const int32_t n = static_cast<int32_t>(y.size());
     SwitchedCounts replayed{};
+    std::vector<double> got;
     for (int b = 0; b < kSwitchedBuilds; ++b) {
-        std::vector<double> got(n, fromBits(0x7ff400000000c0deu));
+        got.assign(n, fromBits(0x7ff400000000c0deu));
         const uint64_t premises = tv1dSwitchedPremises[b], failures = tv1dSwitchedFailures[b];
         tv1dSwitched[b].run(y.data(), got.data(), n, lambda);
-        EXPECT_EQ(bitsOf(got), bitsOf(want)) << tv1dSwitched[b].name;
+        /* the bits' vectors, for the message, only where they differ */
+        if (std::memcmp(got.data(), want.data(), n * sizeof(double)) != 0) {
+            EXPECT_EQ(bitsOf(got), bitsOf(want)) << tv1dSwitched[b].name;
+        }
         EXPECT_EQ(tv1dSwitchedFailures[b], failures)
             << tv1dSwitched[b].name << ": the replay disagreed";
         replayed[b] = tv1dSwitchedPremises[b] - premises;
