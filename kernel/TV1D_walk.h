@@ -25,8 +25,8 @@
  *   (restartSides<d>), re-reading what lies beyond. At pos == width-1,
  *   closeAtEnd<kDown> closes where low.slack < 0, else closeAtEnd<kUp> where
  *   high.slack > 0, and the pass restarts with the other side's bound kept,
- *   else the tail gets low.level + low.slack/length. Each piece is written once, a template on the
- *   direction d its side jumps.
+ *   else the tail gets low.level + low.slack/length. What concerns one side
+ *   is written once, a template on the direction d in which that side jumps.
  *
  * Shortcuts, each reached from one place in the walk and switched by the
  * policy (Product):
@@ -94,7 +94,7 @@ namespace tv1d
  *   skipMargin          the skip margin's growth a step, as a fraction of M
  *                       (TV1D_skip.h)
  *   stretchRounding     the factor of the window sums' rounding bound
- *                       (TV1D_sums.h) */
+ *                       (TV1D_monotone.h, TV1D_rightend.h) */
 struct Product {
     static constexpr bool skipSides = true;
     static constexpr bool monotoneStretches = true;
