@@ -64,10 +64,6 @@ bool digestResults(const char* path, uint64_t& digest)
     return complete;
 }
 
-// The switched builds by their names on the command line.
-const char* const kBuildNames[kSwitchedBuilds] = {"plain", "skip-sides", "monotone-stretches",
-                                                  "right-end-passes"};
-
 // The digest of the walk named, false for an unknown name, a failed replay or
 // a replay in the plain walk.
 bool digestBuild(const char* name, uint64_t& digest)
@@ -77,7 +73,7 @@ bool digestBuild(const char* name, uint64_t& digest)
         return true;
     }
     for (int b = 0; b < kSwitchedBuilds; ++b) {
-        if (std::strcmp(name, kBuildNames[b]) != 0)
+        if (std::strcmp(name, tv1dSwitched[b].key) != 0)
             continue;
         digest = corpusDigest(tv1dSwitched[b].run);
         std::printf("%s: %" PRIu64 " replays held, %" PRIu64 " failed\n", tv1dSwitched[b].name,

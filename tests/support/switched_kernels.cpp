@@ -53,7 +53,7 @@ void TV1D_denoise_right_end_passes(const double* input, double* output, int32_t 
 }
 
 const Switched tv1dSwitched[kSwitchedBuilds] = {
-    {"plain walk", TV1D_denoise_plain},
-    {"skip sides alone", TV1D_denoise_skip_sides},
-    {"monotone stretches alone", TV1D_denoise_monotone_stretches},
-    {"right-end passes alone", TV1D_denoise_right_end_passes}};
+    {"plain", "plain walk", TV1D_denoise_plain},
+    {"skip-sides", "skip sides alone", TV1D_denoise_skip_sides},
+    {"monotone-stretches", "monotone stretches alone", TV1D_denoise_monotone_stretches},
+    {"right-end-passes", "right-end passes alone", TV1D_denoise_right_end_passes}};

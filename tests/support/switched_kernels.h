@@ -17,7 +17,8 @@ extern "C" void TV1D_denoise_monotone_stretches(const double* input, double* out
 extern "C" void TV1D_denoise_right_end_passes(const double* input, double* output, int32_t width,
                                               double lambda);
 
-// The builds above in turn, the shortcut that each takes in its name.
+// The builds above in turn: the key that bits_digest --build takes, and the
+// name of the shortcut that each takes, for messages.
 enum SwitchedBuild {
     kPlainWalk,
     kSkipSidesAlone,
@@ -27,6 +28,7 @@ enum SwitchedBuild {
 };
 
 struct Switched {
+    const char* key;
     const char* name;
     void (*run)(const double* input, double* output, int32_t width, double lambda);
 };
