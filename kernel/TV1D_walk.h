@@ -38,7 +38,11 @@
  *   rightEndPasses     TV1D_rightend.h, endPasses<d>() from closeAtEnd():
  *                      after a long right-end pass, the passes that follow,
  *                      settled from sums.
- *   With all three off, the walk is the plain walk alone.
+ *   passages           TV1D_passage.h, passage<d>() from jump(): after a
+ *                      long scan on a noisy trend, the scans whose jumps a
+ *                      first passage of prefix sums certifies, from a
+ *                      summary of blocks of samples on the stack.
+ *   With all four off, the walk is the plain walk alone.
  *
  * Special cases:
  *   width <= 0 or lambda < 0: returns, nothing read or written. lambda NaN or
@@ -71,7 +75,7 @@ namespace tv1d
  * hook runs only where its flag is set, so that the product's walk holds no
  * call at all: an empty one, inlined, still changed g++'s choice of registers
  * and order of blocks in the walk's loops.
- *   skipSides, monotoneStretches, rightEndPasses
+ *   skipSides, monotoneStretches, rightEndPasses, passages
  *                       take the shortcut of that name (see Shortcuts)
  *   checking            replay what each shortcut took with the plain steps
  *                       and tell premise(holds) what the replay found: for
@@ -99,6 +103,7 @@ struct Product {
     static constexpr bool skipSides = true;
     static constexpr bool monotoneStretches = true;
     static constexpr bool rightEndPasses = true;
+    static constexpr bool passages = true;
     static constexpr bool checking = false;
     static constexpr bool counting = false;
     static constexpr double skipMargin = 5.684341886080802e-14;      /* 2**-44 */
@@ -339,6 +344,8 @@ template <class P> struct Walk {
             if (pos == width - 1)
                 return true;
         }
+        if (P::passages && passage<d>(scanned))
+            return true;
         if (P::skipSides) {
             Side& o = side<flip(d)>();
             if (o.wait == 0 || --o.wait == 0)
@@ -351,6 +358,7 @@ template <class P> struct Walk {
     template <Dir d> void skip();
     template <Dir d> void stretch();
     template <Dir d> void endPasses();
+    template <Dir d> bool passage(int32_t scanned);
 
     TV1D_INLINE void run()
     {
@@ -398,6 +406,7 @@ template <class P> struct Walk {
 #include "TV1D_shortcut.h"
 
 #include "TV1D_monotone.h"
+#include "TV1D_passage.h"
 #include "TV1D_rightend.h"
 #include "TV1D_skip.h"
 
@@ -414,6 +423,7 @@ template <class P> struct Lookahead {
     const double twoLambda;
     Window stretch; /* TV1D_monotone.h */
     EndSums end;    /* TV1D_rightend.h */
+    Pace pace;      /* TV1D_passage.h */
 
     /* The scans on a monotone stretch after a jump in direction d
      * (stretchScans), or where atEnd the right-end passes after side d closed
@@ -432,6 +442,18 @@ template <class P> struct Lookahead {
         if (d == kDown)
             return stretchScans<kDown>(*this, output, segStart, low, high);
         return stretchScans<kUp>(*this, output, segStart, low, high);
+    }
+
+    /* The passages' stay from w, a restart after a jump in direction d that
+     * ended a scan of `scanned` steps (passageScans), with the summary on
+     * this function's stack. Returns how many scans it settled. */
+    TV1D_NOINLINE TV1D_NOTHROW int32_t passages(Dir d, int32_t scanned, Walk<P>& w)
+    {
+        PassageSummary summary;
+        for (int32_t j = 0; j < kPassageLevels; ++j)
+            for (int32_t i = 0; i < kPassageSlots; ++i)
+                summary.level[j].tag[i] = kNoBlock;
+        return passageScans(*this, summary, w, d, scanned);
     }
 };
 
@@ -452,7 +474,8 @@ TV1D_INLINE void denoise(const double* input, double* output, const int32_t widt
                        emptyWindow(),
                        {emptyWindow(), emptyWindow()},
                        {-1, -1},
-                       {-1, -1}};
+                       {-1, -1},
+                       {0, 1}};
     Walk<P> walk{input,
                  output,
                  width,

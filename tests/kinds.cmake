@@ -50,7 +50,7 @@ function(kespar_kernel_tests)
     add_test(NAME digest_reference COMMAND ${KESPAR_WRITE_DIGEST} $<TARGET_FILE:bits_digest>)
   endif()
   set_tests_properties(digest_reference PROPERTIES FIXTURES_SETUP digest_reference)
-  foreach(build IN ITEMS reference plain skip-sides monotone-stretches right-end-passes)
+  foreach(build IN ITEMS reference plain skip-sides monotone-stretches right-end-passes passages)
     string(REPLACE "-" "_" name ${build})
     add_test(NAME digest_walk_${name}
       COMMAND ${KESPAR_CHECK_DIGEST} ${KESPAR_TEST_LAUNCHER} $<TARGET_FILE:bits_digest> --build ${build})

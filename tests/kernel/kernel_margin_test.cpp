@@ -9,6 +9,7 @@
 #include "margin_kernels.h"
 #include "reference_walk.h"
 #include "signals.h"
+#include "switched_kernels.h"
 
 #include <cmath>
 #include <cstdio>
@@ -30,6 +31,10 @@ struct Build {
 };
 
 const Build kProduct = {"product", TV1D_denoise_checked, &tv1dPremiseFailures, tv1dSkipStep};
+// The product's margin with the skip taking every long scan that it can: in the
+// product the passages settle a plateau's scans first.
+const Build kSkipAlone = {"skip sides alone", TV1D_denoise_skip_sides,
+                          &tv1dSwitchedFailures[kSkipSidesAlone], tv1dSkipStep};
 const Build kMargin0 = {"margin 0", TV1D_denoise_margin0, &tv1dMargin0Failures, tv1dMargin0Step};
 const Build kMargin60 = {"margin 2**-60", TV1D_denoise_margin60, &tv1dMargin60Failures,
                          tv1dMargin60Step};
@@ -86,7 +91,7 @@ TEST(KernelMargin, SkipTestTakesPastTheMeanByTheWholeMargin)
 // a plateau 2*lambda above the skipped level at the restart, the sample after
 // k steps lies 2*lambda/(k + 1) past the mean, so a skip may take at most the
 // k for which that is still 9*k ulp(M); the product's margin (256 to 512
-// ulp(M) a step) stops far sooner. Counted as the checked build's replayed
+// ulp(M) a step) stops far sooner. Counted as the skip-alone build's replayed
 // steps; samples near 1 and 2**+-30, lambda 1e5 and 1e6 of their ulps.
 TEST(KernelMargin, MarginGrowsAsTheProofNeeds)
 {
@@ -105,9 +110,9 @@ TEST(KernelMargin, MarginGrowsAsTheProofNeeds)
             for (double sign : {1.0, -1.0}) {
                 SCOPED_TRACE(testing::Message() << "2**" << exponent << ", lambda " << lambdaUlps
                                                 << " ulps, sign " << sign);
-                const uint64_t before = tv1dPremises;
-                const Outcome o = runBuild(kProduct, sign > 0 ? y : negated(y), lambda);
-                const uint64_t skipped = tv1dPremises - before;
+                const uint64_t before = tv1dSwitchedPremises[kSkipSidesAlone];
+                const Outcome o = runBuild(kSkipAlone, sign > 0 ? y : negated(y), lambda);
+                const uint64_t skipped = tv1dSwitchedPremises[kSkipSidesAlone] - before;
                 EXPECT_TRUE(o.same);
                 EXPECT_EQ(o.failures, 0u);
                 EXPECT_GT(skipped, 0u);

@@ -12,6 +12,7 @@ namespace
 {
 template <uint64_t& failures> struct WeakMargin : TestedProduct {
     static constexpr bool checking = true;
+    static constexpr bool passages = false; /* its scans go to the shortcut under test */
     static void premise(bool holds)
     {
         if (!holds)

@@ -10,16 +10,19 @@ uint64_t tv1dSwitchedFailures[kSwitchedBuilds];
 
 namespace
 {
-template <bool skip, bool stretches, bool rightEnd> struct Shortcuts : TestedProduct {
+template <bool skip, bool stretches, bool rightEnd, bool passage = false>
+struct Shortcuts : TestedProduct {
     static constexpr bool skipSides = skip;
     static constexpr bool monotoneStretches = stretches;
     static constexpr bool rightEndPasses = rightEnd;
+    static constexpr bool passages = passage;
     static constexpr bool checking = true;
     static constexpr SwitchedBuild build = skip        ? kSkipSidesAlone
                                            : stretches ? kStretchesAlone
                                            : rightEnd  ? kRightEndAlone
+                                           : passage   ? kPassagesAlone
                                                        : kPlainWalk;
-    static_assert(skip + stretches + rightEnd <= 1, "one shortcut at most");
+    static_assert(skip + stretches + rightEnd + passage <= 1, "one shortcut at most");
     static void premise(bool holds)
     {
         if (holds)
@@ -52,8 +55,14 @@ void TV1D_denoise_right_end_passes(const double* input, double* output, int32_t 
     denoiseWith<Shortcuts<false, false, true>>(input, output, width, lambda);
 }
 
+void TV1D_denoise_passages(const double* input, double* output, int32_t width, double lambda)
+{
+    denoiseWith<Shortcuts<false, false, false, true>>(input, output, width, lambda);
+}
+
 const Switched tv1dSwitched[kSwitchedBuilds] = {
     {"plain", "plain walk", TV1D_denoise_plain},
     {"skip-sides", "skip sides alone", TV1D_denoise_skip_sides},
     {"monotone-stretches", "monotone stretches alone", TV1D_denoise_monotone_stretches},
-    {"right-end-passes", "right-end passes alone", TV1D_denoise_right_end_passes}};
+    {"right-end-passes", "right-end passes alone", TV1D_denoise_right_end_passes},
+    {"passages", "passages alone", TV1D_denoise_passages}};

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-// The product's walk built with its shortcuts switched: with all three off
+// The product's walk built with its shortcuts switched: with all four off
 // (the plain walk, the product's code taking its plain steps alone), and with
 // one shortcut on alone. Each replays what a shortcut took as the checked
 // build does and counts the replays whose premise held and failed instead of
@@ -16,6 +16,8 @@ extern "C" void TV1D_denoise_monotone_stretches(const double* input, double* out
                                                 double lambda);
 extern "C" void TV1D_denoise_right_end_passes(const double* input, double* output, int32_t width,
                                               double lambda);
+extern "C" void TV1D_denoise_passages(const double* input, double* output, int32_t width,
+                                      double lambda);
 
 // The builds above in turn: the key that bits_digest --build takes, and the
 // name of the shortcut that each takes, for messages.
@@ -24,6 +26,7 @@ enum SwitchedBuild {
     kSkipSidesAlone,
     kStretchesAlone,
     kRightEndAlone,
+    kPassagesAlone,
     kSwitchedBuilds
 };
 

@@ -11,6 +11,7 @@ namespace
 {
 struct Weakened : TestedProduct {
     static constexpr bool checking = true;
+    static constexpr bool passages = false; /* its scans go to the shortcut under test */
     static constexpr double stretchRounding = 5.551115123125783e-17; /* 2**-54 */
     static void premise(bool holds)
     {

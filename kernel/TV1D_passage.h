@@ -1,0 +1,411 @@
+#ifndef KESPAR_TV1D_PASSAGE_H
+#define KESPAR_TV1D_PASSAGE_H
+
+/* Passages: after a long scan that ended in a jump in direction d, on a noisy
+ * slow trend, the next scans' jumps certified from prefix sums instead of
+ * their steps, each segment written as the jump writes it. Reached from
+ * Walk::jump() (P::passages); included by TV1D_walk.h. The proof is in
+ * docs/passages.md.
+ *
+ * Method:
+ *   The side X that jumped last stops moving early in each scan on a trend;
+ *   the scan then goes on for about sqrt(4*lambda/slope) samples, re-reading
+ *   what the scans before it read. Once X has not moved for a while (at q),
+ *   its slack from q on is its own running sum of y[i] - L, L its level, and
+ *   the other side O's dual is that sum at O's level. With
+ *   S(k) = (slack at q, mirrored to the high side) + lambda + the exact sum
+ *   of y[i] - L over q < i <= k, the plain walk jumps in X's direction with
+ *   X's level and mark, at a sample J <= A, when for every q < k <= A:
+ *   S(k) clears a margin above 0 (X does not move), no fall of S from an
+ *   earlier p reaches 2*lambda less a margin (O does not jump), O's level is
+ *   at most L, and S(A) clears 2*lambda by a margin (X jumps). The margins
+ *   bound the walk's roundings (its slacks are running sums) and the sums'
+ *   own. J itself changes no bit, only that it comes by A: the restart
+ *   depends on segStart alone.
+ *
+ *   The sums come from a summary of blocks of 16, 64, ..., 16384 samples,
+ *   aligned to absolute indices: each block's sum as hi + lo, its range, and
+ *   the extremes, largest fall and largest rise of its prefix sums of
+ *   y - ref, ref its mean, widened by their rounding bound. At another level
+ *   L a block's bounds loosen by its length times |L - ref|. A block is built
+ *   the first time a query asks for it and reused by later restarts, whatever
+ *   their L. Where a block fails, the query steps down to smaller blocks, and
+ *   below 16 reads the samples one by one; where a sample fails, the plain
+ *   steps go on and the next try comes twice as far past X's mark.
+ *
+ *   Every test is strict, so NaN fails it. Samples and levels beyond 2**900,
+ *   and lambda outside [2**-900, 2**900], get no try.
+ *
+ * Memory:
+ *   The summary is a fixed array of kPassageLevels * kPassageSlots blocks,
+ *   16,128 bytes, on the stack of Lookahead::passages() alone (not in the
+ *   walk's frame), its tags reset at each entry. On Windows a frame this
+ *   large is probed page by page (___chkstk_ms, linked into the module).
+ *
+ * Cost:
+ *   The room runs the scans itself, out of line, on copies of the walk's
+ *   state, while they are long; it returns to the walk at the first short
+ *   scan or after kPassageIdle long scans in a row that it could not settle.
+ *   A stay that settles nothing doubles the long scans to let pass before the
+ *   next, up to kWaitMax. */
+
+namespace tv1d
+{
+
+/* The summary's shape: blocks of 16 * 4**j samples, j below kPassageLevels,
+ * kPassageSlots of each size in a ring (block b at slot b % kPassageSlots). */
+const int32_t kPassageLevels = 6;
+const int32_t kPassageSlots = 32;
+const int32_t kPassageBlock = 16;
+
+/* A try only after a scan this long; the first try comes this far past X's
+ * mark; a stay ends after this many long scans in a row left to the plain
+ * steps. */
+const int32_t kPassageScan = 32;
+const int32_t kPassageTry = 4;
+const int32_t kPassageIdle = 2;
+
+/* 2**-53, the unit roundoff, and just over twice it. */
+const double kUnit = 1.1102230246251565e-16;
+const double kTwoUnits = 2.0000000000000004 * kUnit;
+
+/* One block of B samples from b*B on: its sum as hi + lo, exact up to
+ * err * 2**-53 (as a Window's), its smallest and largest sample, ref = the
+ * sum / B, and for the prefix sums of y - ref within the block, their least
+ * and greatest value, their largest fall and largest rise, each widened by
+ * its rounding bound. */
+struct PassageBlock {
+    double hi;
+    double lo;
+    double err;
+    double ymin;
+    double ymax;
+    double ref;
+    double least;
+    double greatest;
+    double fall;
+    double rise;
+};
+
+struct PassageLevel {
+    PassageBlock block[kPassageSlots];
+    int32_t tag[kPassageSlots]; /* the block index held, or kNoBlock */
+};
+
+const int32_t kNoBlock = -2147483647 - 1;
+
+/* The pacing of the room's stays: the long scans to let pass before the next,
+ * and how many after a stay that settled nothing. */
+struct Pace {
+    int32_t wait;
+    int32_t backoff;
+};
+
+struct PassageSummary {
+    PassageLevel level[kPassageLevels];
+};
+
+/* The block of level j at index b, built from the samples where the slot
+ * holds another. */
+template <class P>
+TV1D_INLINE const PassageBlock& summaryBlock(Lookahead<P>& a, PassageSummary& sm, int32_t j,
+                                             int32_t b)
+{
+    PassageLevel& lv = sm.level[j];
+    const int32_t slot = b & (kPassageSlots - 1);
+    PassageBlock& k = lv.block[slot];
+    if (lv.tag[slot] == b)
+        return k;
+    lv.tag[slot] = b;
+    const int32_t size = kPassageBlock << (2 * j);
+    const int32_t from = b * size;
+    const int32_t to = from + size;
+    Window w = emptyWindow();
+    double ymin = a.input[from], ymax = ymin;
+    for (int32_t i = from; i < to; ++i) {
+        const double y = a.input[i];
+        w.add(y);
+        ymin = y < ymin ? y : ymin;
+        ymax = y > ymax ? y : ymax;
+    }
+    const double ref = w.hi / size;
+    double sum = 0, least = 0, greatest = 0, mag = 0, top = 0, bottom = 0, fall = 0, rise = 0;
+    for (int32_t i = from; i < to; ++i) {
+        const double t = a.input[i] - ref;
+        sum = sum + t;
+        mag = mag + (magnitude(t) + magnitude(sum));
+        if (i == from || sum < least)
+            least = sum;
+        if (i == from || sum > greatest)
+            greatest = sum;
+        fall = top - sum > fall ? top - sum : fall;
+        rise = sum - bottom > rise ? sum - bottom : rise;
+        top = sum > top ? sum : top;
+        bottom = sum < bottom ? sum : bottom;
+    }
+    const double e = 4 * kUnit * mag; /* twice the running sum's rounding */
+    k.hi = w.hi;
+    k.lo = w.lo;
+    k.err = w.err;
+    k.ymin = ymin;
+    k.ymax = ymax;
+    k.ref = ref;
+    k.least = least - e;
+    k.greatest = greatest + e;
+    k.fall = fall + 2 * e;
+    k.rise = rise + 2 * e;
+    return k;
+}
+
+/* The margins of a try from q, as functions of the last index k (see
+ * docs/passages.md): S must clear lo(k) above 0, a fall of S must stay short
+ * of 2*lambda by eo(k), and S must pass 2*lambda by hi(k). */
+struct PassageMargins {
+    double lambda;
+    double inverseCount; /* 1 / (q - segStart + 1) */
+    double defect;       /* E0: the other side's dual relation at q */
+    double rho;          /* a rounding of the other side's level */
+    int32_t q;
+    int32_t segStart;
+
+    TV1D_INLINE double lo(int32_t k) const
+    {
+        const double j = k - q;
+        return 2 * (5 * kUnit * lambda * j + defect + 16 * kUnit * lambda * j);
+    }
+    TV1D_INLINE double eo(int32_t k) const
+    {
+        const double j = k - q, count = k - segStart + 1;
+        return 2 * ((count * inverseCount + 1) * (defect + 16 * kUnit * lambda * j) +
+                    count * j * rho + 20 * kUnit * lambda * j);
+    }
+    TV1D_INLINE double hi(int32_t k) const
+    {
+        return 10 * kUnit * lambda * (k - q);
+    }
+};
+
+/* In mirrored values (d = kUp: as they are; d = kDown: every sample, level and
+ * slack negated, so that X is the high side): from S(q) = S0 + e0, the first
+ * A <= last with S(A) > 2*lambda + hi(A) while for q < k <= A S(k) > lo(k)
+ * and no fall of S reaches 2*lambda - eo(k). Returns A, or -1 where a bound
+ * fails or last comes first. */
+template <Dir d, class P>
+TV1D_INLINE int32_t passageEnd(Lookahead<P>& a, PassageSummary& sm, const PassageMargins& mg,
+                               const int32_t q, const double L, const double S0, const int32_t last)
+{
+    const double sg = d == kUp ? 1.0 : -1.0;
+    const double two = a.twoLambda;
+    double S = S0;
+    double e = kUnit * magnitude(S0) + 4.9406564584124654e-324;
+    double top = -k2p900; /* at least S(p) for every q < p <= k, once one is read */
+    int32_t k = q;
+    while (k < last) {
+        int r = 0;
+        for (int32_t j = kPassageLevels - 1; j >= 0 && r == 0; --j) {
+            const int32_t size = kPassageBlock << (2 * j);
+            if (((k + 1) & (size - 1)) != 0 || k + size > last)
+                continue;
+            const PassageBlock& bk = summaryBlock(a, sm, j, (k + 1) >> (4 + 2 * j));
+            const double ymin = d == kUp ? bk.ymin : -bk.ymax;
+            const double ymax = d == kUp ? bk.ymax : -bk.ymin;
+            if (!(ymin >= -k2p900 && ymax <= k2p900))
+                return -1; /* NaN, an infinity or out of range */
+            const double ref = sg * bk.ref;
+            const double least = d == kUp ? bk.least : -bk.greatest;
+            const double greatest = d == kUp ? bk.greatest : -bk.least;
+            const double fall = d == kUp ? bk.fall : bk.rise;
+            const double dl = L - ref;
+            const double above = dl > 0 ? dl : 0;
+            const double below = dl < 0 ? -dl : 0;
+            const double lower = S + least - size * above;
+            const double upper = S + greatest + size * below;
+            const double bound = e + 4 * kUnit *
+                                         (magnitude(S) + magnitude(least) + magnitude(greatest) +
+                                          fall + size * magnitude(dl));
+            if (!(lower - bound > mg.lo(k + size)))
+                continue;
+            const double drop =
+                top - lower > fall + size * above ? top - lower : fall + size * above;
+            if (!(drop + bound + kTwoUnits * magnitude(drop) < two - mg.eo(k + size)))
+                continue;
+            top = top > upper + bound ? top : upper + bound;
+            const double x = sg * bk.hi - size * L;
+            const double sum = x + sg * bk.lo;
+            S = S + sum;
+            e = e + kTwoUnits * (magnitude(x) + magnitude(sum) + magnitude(S) + bk.err);
+            k += size;
+            r = 1;
+        }
+        if (r == 0) {
+            /* the samples one by one up to the next block boundary */
+            int32_t end = (((k + 1) >> 4) + 1) * kPassageBlock - 1;
+            end = end < last ? end : last;
+            while (k < end) {
+                const double y = sg * a.input[++k];
+                if (!(y >= -k2p900 && y <= k2p900))
+                    return -1;
+                const double t = y - L;
+                S = S + t;
+                e = e + kTwoUnits * (magnitude(t) + magnitude(S));
+                const double drop = top - (S - e);
+                if (!(S - e > mg.lo(k)) || !(drop + kTwoUnits * magnitude(drop) < two - mg.eo(k)))
+                    return -1;
+                top = top > S + e ? top : S + e;
+                if (S - e > two + mg.hi(k))
+                    return k;
+            }
+            continue;
+        }
+        if (S - e > two + mg.hi(k))
+            return k;
+    }
+    return -1;
+}
+
+/* At q = w.pos, X the side that jumped last in direction d: the end A of a
+ * certified passage, or -1. */
+template <Dir d, class P>
+TV1D_INLINE int32_t certify(Lookahead<P>& a, PassageSummary& sm, const Walk<P>& w, int32_t scanned)
+{
+    const Side& x = d == kUp ? w.high : w.low;
+    const Side& o = d == kUp ? w.low : w.high;
+    const double G = w.high.level - w.low.level;
+    if (!(G >= 0 && magnitude(x.level) <= k2p900 && magnitude(o.level) <= k2p900))
+        return -1;
+    const int32_t q = w.pos;
+    const double count = q - w.segStart + 1;
+    const double d1 = w.low.slack - w.high.slack;
+    const double cg = count * G;
+    const double eps = d1 - cg;
+    const double defect =
+        magnitude(eps) + 4 * kUnit * (magnitude(d1) + 2 * magnitude(cg) + magnitude(eps));
+    const int64_t reach = int64_t(q) + 2 * int64_t(scanned) + 64;
+    const int32_t last = reach < a.width - 1 ? int32_t(reach) : a.width - 1;
+    const double lm = magnitude(w.low.level), hm = magnitude(w.high.level);
+    const double rho = 2 * kUnit * ((lm > hm ? lm : hm) + 12 * a.lambda);
+    const PassageMargins mg{a.lambda, 1 / count, defect, rho, q, w.segStart};
+    const double L = d == kUp ? x.level : -x.level;
+    const double S0 = (d == kUp ? x.slack : -x.slack) + a.lambda;
+    return passageEnd<d>(a, sm, mg, q, L, S0, last);
+}
+
+/* The room's own loop, w at a restart after a jump in direction d that ended
+ * a scan of `scanned` steps: the scans, each settled by a certified passage
+ * or taken by the plain steps, up to the first short scan, kPassageIdle long
+ * ones in a row left to the plain steps, or the right end. Returns how many
+ * it settled. */
+template <class P>
+TV1D_INLINE int32_t passageScans(Lookahead<P>& a, PassageSummary& sm, Walk<P>& w, Dir d,
+                                 int32_t scanned)
+{
+    int32_t settled = 0, idle = 0;
+    for (;;) {
+        const bool tries = scanned >= kPassageScan;
+        int32_t tryAt = kPassageTry;
+        int32_t end = -1;
+        Dir to = d;
+        bool jumps = false;
+        while (w.pos < a.width - 1) {
+            if (P::counting)
+                P::onStep();
+            const double v = a.input[w.pos + 1];
+            if (w.template jumpsAt<kDown>(v)) {
+                to = kDown;
+                jumps = true;
+                break;
+            }
+            if (w.template jumpsAt<kUp>(v)) {
+                to = kUp;
+                jumps = true;
+                break;
+            }
+            w.take();
+            const int32_t mark = d == kDown ? w.low.mark : w.high.mark;
+            if (tries && w.pos - mark == tryAt && w.pos < a.width - 2) {
+                end = d == kDown ? certify<kDown>(a, sm, w, scanned)
+                                 : certify<kUp>(a, sm, w, scanned);
+                if (end >= 0)
+                    break;
+                tryAt *= 2;
+            }
+        }
+        if (end >= 0) {
+            const Side& x = d == kDown ? w.low : w.high;
+            if (P::checking || P::counting) {
+                /* X's own additions from q: the plain jump's sample */
+                const double outer = d == kUp ? a.lambda : -a.lambda;
+                double slack = x.slack;
+                int32_t jumped = end + 1;
+                for (int32_t k = w.pos + 1; k <= end; ++k) {
+                    slack = slack + (a.input[k] - x.level);
+                    if (d == kUp ? slack > outer : slack < outer) {
+                        jumped = k;
+                        break;
+                    }
+                }
+                if (P::counting)
+                    P::onStretch(jumped - w.pos - 1);
+                if (P::checking) {
+                    Walk<P> plain = w;
+                    Dir dir;
+                    const bool found = plain.scan(dir);
+                    const Side& px = d == kDown ? plain.low : plain.high;
+                    P::premise(found && dir == d && plain.pos + 1 == jumped && px.mark == x.mark &&
+                               sameBits(px.level, x.level));
+                }
+            }
+            ++settled;
+            idle = 0;
+            scanned = end - w.segStart;
+            w.write(x.level, x.mark);
+            if (d == kDown)
+                w.template restart<kDown>();
+            else
+                w.template restart<kUp>();
+        } else if (jumps) {
+            scanned = w.pos - w.segStart;
+            if (to == kDown) {
+                w.template close<kDown>();
+                w.template restart<kDown>();
+            } else {
+                w.template close<kUp>();
+                w.template restart<kUp>();
+            }
+            d = to;
+            if (scanned < kLongScan || ++idle >= kPassageIdle)
+                return settled;
+        } else {
+            return settled;
+        }
+        if (w.pos == a.width - 1)
+            return settled;
+    }
+}
+
+/* At a restart after a jump in direction d that ended a scan of `scanned`
+ * steps: the room's stay, paced as the other shortcuts' tries are. True when
+ * it ran: the walk's state is then where the room left it. */
+template <class P> template <Dir d> TV1D_INLINE bool Walk<P>::passage(int32_t scanned)
+{
+    Pace& p = ahead.pace;
+    if (p.wait != 0 && --p.wait != 0)
+        return false;
+    if (!(lambda >= k2m900 && lambda <= k2p900))
+        return false;
+    Walk<P> copy = *this;
+    if (ahead.passages(d, scanned, copy) != 0)
+        p.backoff = 1;
+    else
+        p.backoff = p.backoff < kWaitMax ? 2 * p.backoff : p.backoff;
+    p.wait = p.backoff;
+    segStart = copy.segStart;
+    pos = copy.pos;
+    low = copy.low;
+    high = copy.high;
+    return true;
+}
+
+} // namespace tv1d
+
+#endif
