@@ -65,6 +65,26 @@ const int32_t kPassageScan = 32;
 const int32_t kPassageTry = 4;
 const int32_t kPassageIdle = 2;
 
+/* The bounds of a passage, for P::passageWeakened: a test build that sets
+ * one of these bits drops that bound (sets it to 0), and its stress sets must
+ * then find a scan that the checked replay disagrees with. */
+enum PassageBound {
+    kPassageLo = 1,      /* S above 0: X does not move */
+    kPassageEo = 2,      /* a fall of S short of 2*lambda: O does not jump */
+    kPassageHi = 4,      /* S past 2*lambda: X has jumped by A */
+    kPassageDefect = 8,  /* O's dual relation at q, in lo and eo */
+    kPassageRho = 16,    /* O's level roundings, in eo */
+    kPassageWiden = 32,  /* a block's prefix extremes' own rounding */
+    kPassageLoosen = 64, /* a block taken at another level than its mean */
+    kPassageSums = 128   /* the rounding of the query's running sum S */
+};
+
+/* 1, or 0 where the policy drops bound b. */
+template <class P> constexpr double passageKeeps(int b)
+{
+    return (P::passageWeakened & b) != 0 ? 0.0 : 1.0;
+}
+
 /* 2**-53, the unit roundoff, and just over twice it. */
 const double kUnit = 1.1102230246251565e-16;
 const double kTwoUnits = 2.0000000000000004 * kUnit;
@@ -143,7 +163,7 @@ TV1D_INLINE const PassageBlock& summaryBlock(Lookahead<P>& a, PassageSummary& sm
         top = sum > top ? sum : top;
         bottom = sum < bottom ? sum : bottom;
     }
-    const double e = 4 * kUnit * mag; /* twice the running sum's rounding */
+    const double e = passageKeeps<P>(kPassageWiden) * 4 * kUnit * mag; /* twice its rounding */
     k.hi = w.hi;
     k.lo = w.lo;
     k.err = w.err;
@@ -160,7 +180,7 @@ TV1D_INLINE const PassageBlock& summaryBlock(Lookahead<P>& a, PassageSummary& sm
 /* The margins of a try from q, as functions of the last index k (see
  * docs/passages.md): S must clear lo(k) above 0, a fall of S must stay short
  * of 2*lambda by eo(k), and S must pass 2*lambda by hi(k). */
-struct PassageMargins {
+template <class P> struct PassageMargins {
     double lambda;
     double inverseCount; /* 1 / (q - segStart + 1) */
     double defect;       /* E0: the other side's dual relation at q */
@@ -171,17 +191,19 @@ struct PassageMargins {
     TV1D_INLINE double lo(int32_t k) const
     {
         const double j = k - q;
-        return 2 * (5 * kUnit * lambda * j + defect + 16 * kUnit * lambda * j);
+        return passageKeeps<P>(kPassageLo) * 2 *
+               (5 * kUnit * lambda * j + defect + 16 * kUnit * lambda * j);
     }
     TV1D_INLINE double eo(int32_t k) const
     {
         const double j = k - q, count = k - segStart + 1;
-        return 2 * ((count * inverseCount + 1) * (defect + 16 * kUnit * lambda * j) +
-                    count * j * rho + 20 * kUnit * lambda * j);
+        return passageKeeps<P>(kPassageEo) * 2 *
+               ((count * inverseCount + 1) * (defect + 16 * kUnit * lambda * j) + count * j * rho +
+                20 * kUnit * lambda * j);
     }
     TV1D_INLINE double hi(int32_t k) const
     {
-        return 10 * kUnit * lambda * (k - q);
+        return passageKeeps<P>(kPassageHi) * 10 * kUnit * lambda * (k - q);
     }
 };
 
@@ -191,13 +213,14 @@ struct PassageMargins {
  * and no fall of S reaches 2*lambda - eo(k). Returns A, or -1 where a bound
  * fails or last comes first. */
 template <Dir d, class P>
-TV1D_INLINE int32_t passageEnd(Lookahead<P>& a, PassageSummary& sm, const PassageMargins& mg,
+TV1D_INLINE int32_t passageEnd(Lookahead<P>& a, PassageSummary& sm, const PassageMargins<P>& mg,
                                const int32_t q, const double L, const double S0, const int32_t last)
 {
     const double sg = d == kUp ? 1.0 : -1.0;
     const double two = a.twoLambda;
     double S = S0;
-    double e = kUnit * magnitude(S0) + 4.9406564584124654e-324;
+    const double sums = passageKeeps<P>(kPassageSums) * kTwoUnits;
+    double e = passageKeeps<P>(kPassageSums) * (kUnit * magnitude(S0) + 4.9406564584124654e-324);
     double top = -k2p900; /* at least S(p) for every q < p <= k, once one is read */
     int32_t k = q;
     while (k < last) {
@@ -216,8 +239,9 @@ TV1D_INLINE int32_t passageEnd(Lookahead<P>& a, PassageSummary& sm, const Passag
             const double greatest = d == kUp ? bk.greatest : -bk.least;
             const double fall = d == kUp ? bk.fall : bk.rise;
             const double dl = L - ref;
-            const double above = dl > 0 ? dl : 0;
-            const double below = dl < 0 ? -dl : 0;
+            const double loosen = passageKeeps<P>(kPassageLoosen);
+            const double above = dl > 0 ? loosen * dl : 0;
+            const double below = dl < 0 ? -loosen * dl : 0;
             const double lower = S + least - size * above;
             const double upper = S + greatest + size * below;
             const double bound = e + 4 * kUnit *
@@ -233,7 +257,7 @@ TV1D_INLINE int32_t passageEnd(Lookahead<P>& a, PassageSummary& sm, const Passag
             const double x = sg * bk.hi - size * L;
             const double sum = x + sg * bk.lo;
             S = S + sum;
-            e = e + kTwoUnits * (magnitude(x) + magnitude(sum) + magnitude(S) + bk.err);
+            e = e + sums * (magnitude(x) + magnitude(sum) + magnitude(S) + bk.err);
             k += size;
             r = 1;
         }
@@ -247,7 +271,7 @@ TV1D_INLINE int32_t passageEnd(Lookahead<P>& a, PassageSummary& sm, const Passag
                     return -1;
                 const double t = y - L;
                 S = S + t;
-                e = e + kTwoUnits * (magnitude(t) + magnitude(S));
+                e = e + sums * (magnitude(t) + magnitude(S));
                 const double drop = top - (S - e);
                 if (!(S - e > mg.lo(k)) || !(drop + kTwoUnits * magnitude(drop) < two - mg.eo(k)))
                     return -1;
@@ -284,7 +308,12 @@ TV1D_INLINE int32_t certify(Lookahead<P>& a, PassageSummary& sm, const Walk<P>& 
     const int32_t last = reach < a.width - 1 ? int32_t(reach) : a.width - 1;
     const double lm = magnitude(w.low.level), hm = magnitude(w.high.level);
     const double rho = 2 * kUnit * ((lm > hm ? lm : hm) + 12 * a.lambda);
-    const PassageMargins mg{a.lambda, 1 / count, defect, rho, q, w.segStart};
+    const PassageMargins<P> mg{a.lambda,
+                               1 / count,
+                               passageKeeps<P>(kPassageDefect) * defect,
+                               passageKeeps<P>(kPassageRho) * rho,
+                               q,
+                               w.segStart};
     const double L = d == kUp ? x.level : -x.level;
     const double S0 = (d == kUp ? x.slack : -x.slack) + a.lambda;
     return passageEnd<d>(a, sm, mg, q, L, S0, last);

@@ -98,7 +98,10 @@ namespace tv1d
  *   skipMargin          the skip margin's growth a step, as a fraction of M
  *                       (TV1D_skip.h)
  *   stretchRounding     the factor of the window sums' rounding bound
- *                       (TV1D_monotone.h, TV1D_rightend.h) */
+ *                       (TV1D_monotone.h, TV1D_rightend.h)
+ *   passageWeakened     the passages' bounds that a test build drops, a set
+ *                       of PassageBound bits (TV1D_passage.h), none in
+ *                       the product */
 struct Product {
     static constexpr bool skipSides = true;
     static constexpr bool monotoneStretches = true;
@@ -108,6 +111,7 @@ struct Product {
     static constexpr bool counting = false;
     static constexpr double skipMargin = 5.684341886080802e-14;      /* 2**-44 */
     static constexpr double stretchRounding = 8.881784197001252e-16; /* 2**-50 */
+    static constexpr int passageWeakened = 0;
     static void premise(bool) {}
     static void onStep() {}
     static void onStretch(int32_t) {}
