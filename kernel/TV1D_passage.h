@@ -109,10 +109,8 @@ struct PassageBlock {
 
 struct PassageLevel {
     PassageBlock block[kPassageSlots];
-    int32_t tag[kPassageSlots]; /* the block index held, or kNoBlock */
+    int32_t tag[kPassageSlots]; /* the block index held, or a negative one */
 };
-
-const int32_t kNoBlock = -2147483647 - 1;
 
 /* The pacing of the room's stays: the long scans to let pass before the next,
  * and how many after a stay that settled nothing. */

@@ -453,10 +453,12 @@ template <class P> struct Lookahead {
      * this function's stack. Returns how many scans it settled. */
     TV1D_NOINLINE TV1D_NOTHROW int32_t passages(Dir d, int32_t scanned, Walk<P>& w)
     {
+        /* Every slot empty: a tag no block has, a distinct one each, so that
+         * no compiler makes the loop a call of a pattern fill. */
         PassageSummary summary;
         for (int32_t j = 0; j < kPassageLevels; ++j)
             for (int32_t i = 0; i < kPassageSlots; ++i)
-                summary.level[j].tag[i] = kNoBlock;
+                summary.level[j].tag[i] = -1 - i;
         return passageScans(*this, summary, w, d, scanned);
     }
 };
