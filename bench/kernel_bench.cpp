@@ -10,6 +10,12 @@
 //   taken          of those, the steps the kernel takes (the others it stands in for
 //                  by a window sum on monotone stretches)
 // At the end a table of the product against the first walk, as ratios.
+//
+// The rows named trend/... (noisy slow trends, some of them minutes a call)
+// time the product alone and are registered only when --benchmark_filter
+// names them (its text holds "trend"); they bring their own white-noise rows,
+// trend/noise/lambda:1, and a table of their time per sample over that of
+// white noise with lambda 1 at the same length.
 #include "TV1D_denoise.h"
 #include "counted_kernel.h"
 #include "families.h"
@@ -24,6 +30,8 @@
 #include <ctime>
 #include <map>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace
@@ -87,11 +95,23 @@ void runKernel(benchmark::State& state, Kernel kernel, Family family, double lam
     std::vector<double> out(n);
 
     uint64_t steps = 0, taken = 0;
-    for (const std::vector<double>& in : inputs.signals) {
-        tv1dSteps = tv1dWindowSteps = 0;
-        TV1D_denoise_counted(in.data(), out.data(), n, lambda);
-        steps += tv1dSteps;
-        taken += tv1dSteps - tv1dWindowSteps;
+    // A slow trend row's counted calls take about as long as its timed ones:
+    // they are made once per row, not once per run of it.
+    static std::map<std::tuple<int, int32_t, double>, std::pair<uint64_t, uint64_t>> trendCounts;
+    const std::tuple<int, int32_t, double> key(family, n, lambda);
+    const auto known = trendCounts.find(key);
+    if (known != trendCounts.end()) {
+        steps = known->second.first;
+        taken = known->second.second;
+    } else {
+        for (const std::vector<double>& in : inputs.signals) {
+            tv1dSteps = tv1dWindowSteps = 0;
+            TV1D_denoise_counted(in.data(), out.data(), n, lambda);
+            steps += tv1dSteps;
+            taken += tv1dSteps - tv1dWindowSteps;
+        }
+        if (family >= kTrendRamp)
+            trendCounts[key] = {steps, taken};
     }
 
     size_t k = 0;
@@ -124,11 +144,24 @@ class RatioReporter : public benchmark::ConsoleReporter
                 continue;
             // "first/steps/lambda:1/n:1000" and "new/steps/lambda:1/n:1000" make one
             // row; with repetitions their minima come last and stand for them (on a
-            // shared machine the fastest run is the one least disturbed).
-            const std::string name = run.run_name.str();
+            // shared machine the fastest run is the one least disturbed). A row run
+            // a fixed number of times keeps its name without "/iterations:N".
+            const std::string name = run.run_name.function_name + "/" + run.run_name.args;
             const size_t slash = name.find('/');
             const std::string key = name.substr(slash + 1);
-            const bool first = name.substr(0, slash) == "first";
+            const std::string kernel = name.substr(0, slash);
+            if (kernel == "trend" ||
+                (kernel == "new" && key.compare(0, 15, "noise/lambda:1/") == 0)) {
+                if (kernel == "trend" && trendRows_.find(key) == trendRows_.end())
+                    trendOrder_.push_back(key);
+                TrendRow& row = trendRows_[kernel == "trend" ? key : name];
+                row.ns = run.counters.at("ns_per_sample").value;
+                row.steps = run.counters.at("steps").value;
+                row.taken = run.counters.at("taken").value;
+                if (kernel == "trend")
+                    continue;
+            }
+            const bool first = kernel == "first";
             if (rows_.find(key) == rows_.end()) /* rows may come interleaved */
                 rowOrder_.push_back(key);
             Row& row = rows_[key];
@@ -141,6 +174,12 @@ class RatioReporter : public benchmark::ConsoleReporter
     void Finalize() override
     {
         ConsoleReporter::Finalize();
+        printTrendTable();
+        bool paired = false;
+        for (const std::string& name : rowOrder_)
+            paired = paired || (rows_[name].first != 0 && rows_[name].current != 0);
+        if (!paired)
+            return;
         std::printf("\n| row | steps/sample | first / new | new x memcpy | first x memcpy |\n"
                     "|---|---:|---:|---:|---:|\n");
         double logSum = 0;
@@ -167,6 +206,46 @@ class RatioReporter : public benchmark::ConsoleReporter
     };
     std::map<std::string, Row> rows_;
     std::vector<std::string> rowOrder_;
+
+    // The trend rows by "family/lambda:L/n:N", and the white-noise rows with
+    // lambda 1 ("noise/lambda:1/n:N" of the trend rows, "new/noise/lambda:1/n:N"
+    // of the others), which they are measured against.
+    struct TrendRow {
+        double ns = 0, steps = 0, taken = 0;
+    };
+    std::map<std::string, TrendRow> trendRows_;
+    std::vector<std::string> trendOrder_;
+
+    // Three digits, and no exponent for large figures.
+    static std::string figure(double v)
+    {
+        char text[32];
+        std::snprintf(text, sizeof text, v >= 100 ? "%.0f" : "%.3g", v);
+        return text;
+    }
+
+    // Time per sample over that of white noise with lambda 1 at the same n in
+    // this run: its trend row, or else its row of the default set.
+    void printTrendTable()
+    {
+        if (trendOrder_.empty())
+            return;
+        std::printf("\n| trend row | steps/sample | taken/sample | ns/sample | x noise lambda 1 |\n"
+                    "|---|---:|---:|---:|---:|\n");
+        for (const std::string& name : trendOrder_) {
+            const TrendRow& r = trendRows_[name];
+            const std::string n = name.substr(name.rfind('/'));
+            double yardstick = 0;
+            for (const std::string& noise : {"noise/lambda:1" + n, "new/noise/lambda:1" + n}) {
+                const auto found = trendRows_.find(noise);
+                if (yardstick == 0 && found != trendRows_.end())
+                    yardstick = found->second.ns;
+            }
+            std::printf("| %s | %s | %s | %.1f | %s |\n", name.c_str(), figure(r.steps).c_str(),
+                        figure(r.taken).c_str(), r.ns,
+                        yardstick > 0 ? figure(r.ns / yardstick).c_str() : "-");
+        }
+    }
 };
 
 void registerRows()
@@ -226,6 +305,52 @@ void registerRows()
         }
 }
 
+// Noisy slow trends, the product alone, each beside white noise with lambda
+// 1 at the same length. A scan re-reads about sqrt(4*lambda/slope) samples
+// per segment (up to the whole signal on the worst case), so some calls take
+// seconds to minutes with the walk as it is: rows from length `once` on run
+// once per repetition.
+void registerTrendRows()
+{
+    struct Rows {
+        Family family;
+        std::vector<double> lambdas;
+        std::vector<int32_t> lengths;
+        int32_t once;
+    };
+    const int32_t never = 1 << 30;
+    const Rows rows[] = {
+        {kNoise, {1}, {10000, 100000, 1000000}, never},
+        {kTrendRamp, {10, 100}, {100000, 1000000}, never},
+        {kTrendRamp, {10000}, {100000, 1000000}, 1000000},
+        {kTrendRampFine, {100000}, {100000, 1000000}, 100000},
+        {kTrendSine, {10, 100}, {100000, 1000000}, never},
+        {kTrendWalk, {10, 100, 10000}, {100000, 1000000}, never},
+        {kTrendDecay, {1000}, {100000, 1000000}, 100000},
+        {kTrendDaily, {10, 100}, {100000, 1000000}, never},
+        {kTrendOffsetRamp, {1}, {100000, 1000000}, 100000},
+        {kTrendWorstCase, {kWorstCaseLambda}, {10000, 100000, 1000000}, 100000},
+    };
+    for (const Rows& r : rows)
+        for (int32_t n : r.lengths)
+            for (double lambda : r.lambdas) {
+                char name[64];
+                std::snprintf(name, sizeof name, "trend/%s/lambda:%g", kFamilyNames[r.family],
+                              lambda);
+                benchmark::internal::Benchmark* row =
+                    benchmark::RegisterBenchmark(name, runKernel, TV1D_denoise, r.family, lambda)
+                        ->Arg(n)
+                        ->ArgName("n")
+                        ->ComputeStatistics("min",
+                                            [](const std::vector<double>& v) {
+                                                return *std::min_element(v.begin(), v.end());
+                                            })
+                        ->Unit(benchmark::kMillisecond);
+                if (n >= r.once)
+                    row->Iterations(1);
+            }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -234,6 +359,8 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     registerRows();
+    if (benchmark::GetBenchmarkFilter().find("trend") != std::string::npos)
+        registerTrendRows();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
