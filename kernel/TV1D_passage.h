@@ -103,6 +103,7 @@ struct PassageBlock {
     double ref;
     double least;
     double greatest;
+    double total; /* the last prefix sum: the sum of y - ref, near 0 */
     double fall;
     double rise;
 };
@@ -170,6 +171,7 @@ TV1D_INLINE const PassageBlock& summaryBlock(Lookahead<P>& a, PassageSummary& sm
     k.ref = ref;
     k.least = least - e;
     k.greatest = greatest + e;
+    k.total = sum;
     k.fall = fall + 2 * e;
     k.rise = rise + 2 * e;
     return k;
@@ -205,8 +207,49 @@ template <class P> struct PassageMargins {
     }
 };
 
+/* A block's bounds at level v, from S before it (exact up to e) and after it
+ * (Snew, exact up to enew): the least and greatest of the prefix sums of y - v
+ * through it, and the largest fall among them. Where v lies below the block's
+ * ref, the prefix sums of y - v rise by (ref - v) a sample on those of y - ref,
+ * so the least is taken from the start and the greatest from the end; above
+ * it, the other way round; only the fall loosens, by the block's length times
+ * v - ref. least, greatest, total and fall as the block has them at ref, in
+ * the same mirror as v. */
+struct BlockBounds {
+    double lower;
+    double upper;
+    double fall;
+};
+
+template <class P>
+TV1D_INLINE BlockBounds blockBounds(double size, double v, double ref, double least,
+                                    double greatest, double total, double fall, double S, double e,
+                                    double Snew, double enew)
+{
+    const double loosen = passageKeeps<P>(kPassageLoosen);
+    const double dl = v - ref;
+    /* the rounding of the sums below */
+    const double r = 4 * kUnit *
+                     (magnitude(S) + magnitude(Snew) + magnitude(least) + magnitude(greatest) +
+                      magnitude(total) + fall + size * magnitude(dl));
+    BlockBounds b;
+    if (dl > 0) {
+        b.lower = loosen > 0 ? (Snew - enew) + (least - total) : (S - e) + least;
+        b.upper = (S + e) + greatest;
+        b.fall = fall + loosen * size * dl;
+    } else {
+        b.lower = (S - e) + least;
+        b.upper = loosen > 0 ? (Snew + enew) + (greatest - total) : (S + e) + greatest;
+        b.fall = fall;
+    }
+    b.lower = b.lower - r;
+    b.upper = b.upper + r;
+    b.fall = b.fall + r;
+    return b;
+}
+
 /* In mirrored values (d = kUp: as they are; d = kDown: every sample, level and
- * slack negated, so that X is the high side): from S(q) = S0 + e0, the first
+ * slack negated, so that X is the high side): from S(q) = S0, the first
  * A <= last with S(A) > 2*lambda + hi(A) while for q < k <= A S(k) > lo(k)
  * and no fall of S reaches 2*lambda - eo(k). Returns A, or -1 where a bound
  * fails or last comes first. */
@@ -216,14 +259,14 @@ TV1D_INLINE int32_t passageEnd(Lookahead<P>& a, PassageSummary& sm, const Passag
 {
     const double sg = d == kUp ? 1.0 : -1.0;
     const double two = a.twoLambda;
-    double S = S0;
     const double sums = passageKeeps<P>(kPassageSums) * kTwoUnits;
+    double S = S0;
     double e = passageKeeps<P>(kPassageSums) * (kUnit * magnitude(S0) + 4.9406564584124654e-324);
     double top = -k2p900; /* at least S(p) for every q < p <= k, once one is read */
     int32_t k = q;
     while (k < last) {
-        int r = 0;
-        for (int32_t j = kPassageLevels - 1; j >= 0 && r == 0; --j) {
+        bool taken = false;
+        for (int32_t j = kPassageLevels - 1; j >= 0 && !taken; --j) {
             const int32_t size = kPassageBlock << (2 * j);
             if (((k + 1) & (size - 1)) != 0 || k + size > last)
                 continue;
@@ -232,37 +275,31 @@ TV1D_INLINE int32_t passageEnd(Lookahead<P>& a, PassageSummary& sm, const Passag
             const double ymax = d == kUp ? bk.ymax : -bk.ymin;
             if (!(ymin >= -k2p900 && ymax <= k2p900))
                 return -1; /* NaN, an infinity or out of range */
-            const double ref = sg * bk.ref;
-            const double least = d == kUp ? bk.least : -bk.greatest;
-            const double greatest = d == kUp ? bk.greatest : -bk.least;
-            const double fall = d == kUp ? bk.fall : bk.rise;
-            const double dl = L - ref;
-            const double loosen = passageKeeps<P>(kPassageLoosen);
-            const double above = dl > 0 ? loosen * dl : 0;
-            const double below = dl < 0 ? -loosen * dl : 0;
-            const double lower = S + least - size * above;
-            const double upper = S + greatest + size * below;
-            const double bound = e + 4 * kUnit *
-                                         (magnitude(S) + magnitude(least) + magnitude(greatest) +
-                                          fall + size * magnitude(dl));
-            if (!(lower - bound > mg.lo(k + size)))
-                continue;
-            const double drop =
-                top - lower > fall + size * above ? top - lower : fall + size * above;
-            if (!(drop + bound + kTwoUnits * magnitude(drop) < two - mg.eo(k + size)))
-                continue;
-            top = top > upper + bound ? top : upper + bound;
             const double x = sg * bk.hi - size * L;
             const double sum = x + sg * bk.lo;
-            S = S + sum;
-            e = e + sums * (magnitude(x) + magnitude(sum) + magnitude(S) + bk.err);
+            const double Snew = S + sum;
+            const double enew =
+                e + sums * (magnitude(x) + magnitude(sum) + magnitude(Snew) + bk.err);
+            const BlockBounds b =
+                blockBounds<P>(size, L, sg * bk.ref, d == kUp ? bk.least : -bk.greatest,
+                               d == kUp ? bk.greatest : -bk.least, sg * bk.total,
+                               d == kUp ? bk.fall : bk.rise, S, e, Snew, enew);
+            if (!(b.lower > mg.lo(k + size)))
+                continue;
+            const double drop = top - b.lower > b.fall ? top - b.lower : b.fall;
+            if (!(drop + kTwoUnits * magnitude(drop) < two - mg.eo(k + size)))
+                continue;
+            top = top > b.upper ? top : b.upper;
+            S = Snew;
+            e = enew;
             k += size;
-            r = 1;
+            taken = true;
         }
-        if (r == 0) {
+        if (!taken) {
             /* the samples one by one up to the next block boundary */
             int32_t end = (((k + 1) >> 4) + 1) * kPassageBlock - 1;
             end = end < last ? end : last;
+            const double lo = mg.lo(end), eo = two - mg.eo(end), hi = two + mg.hi(end);
             while (k < end) {
                 const double y = sg * a.input[++k];
                 if (!(y >= -k2p900 && y <= k2p900))
@@ -271,10 +308,10 @@ TV1D_INLINE int32_t passageEnd(Lookahead<P>& a, PassageSummary& sm, const Passag
                 S = S + t;
                 e = e + sums * (magnitude(t) + magnitude(S));
                 const double drop = top - (S - e);
-                if (!(S - e > mg.lo(k)) || !(drop + kTwoUnits * magnitude(drop) < two - mg.eo(k)))
+                if (!(S - e > lo) || !(drop + kTwoUnits * magnitude(drop) < eo))
                     return -1;
                 top = top > S + e ? top : S + e;
-                if (S - e > two + mg.hi(k))
+                if (S - e > hi)
                     return k;
             }
             continue;
@@ -317,23 +354,127 @@ TV1D_INLINE int32_t certify(Lookahead<P>& a, PassageSummary& sm, const Walk<P>& 
     return passageEnd<d>(a, sm, mg, q, L, S0, last);
 }
 
-/* The room's own loop, w at a restart after a jump in direction d that ended
- * a scan of `scanned` steps: the scans, each settled by a certified passage
- * or taken by the plain steps, up to the first short scan, kPassageIdle long
- * ones in a row left to the plain steps, or the right end. Returns how many
- * it settled. */
-template <class P>
-TV1D_INLINE int32_t passageScans(Lookahead<P>& a, PassageSummary& sm, Walk<P>& w, Dir d,
-                                 int32_t scanned)
+/* One side's running sum in a pass that reaches the right end: its slack at q
+ * plus the sum R of y - level since, exact up to e, which must keep the slack
+ * inside (-lambda, lambda) by the walk's own drift. */
+struct StillSide {
+    double level;
+    double slack;
+    double R;
+    double e;
+};
+
+/* A pass from q = w.pos to the right end in which neither side moves or
+ * jumps: each side's slack is then its running sum, within 8*lambda*2**-53 a
+ * step (and as much at the start, for the tests' own roundings) of the exact
+ * one. Returns the side that closes at the end (kDown: low.slack < 0, else
+ * kUp: high.slack > 0), or -1 where a bound fails or neither surely closes. */
+template <class P> TV1D_INLINE int stillPass(Lookahead<P>& a, PassageSummary& sm, const Walk<P>& w)
 {
+    const int32_t q = w.pos, W = a.width - 1;
+    const double lambda = a.lambda;
+    if (!(magnitude(w.low.level) <= k2p900 && magnitude(w.high.level) <= k2p900))
+        return -1;
+    const double sums = passageKeeps<P>(kPassageSums) * kTwoUnits;
+    const double drift = passageKeeps<P>(kPassageLo) * 8 * kUnit * lambda;
+    StillSide side[2] = {{w.low.level, w.low.slack, 0, 0}, {w.high.level, w.high.slack, 0, 0}};
+    int32_t k = q;
+    while (k < W) {
+        bool taken = false;
+        for (int32_t j = kPassageLevels - 1; j >= 0 && !taken; --j) {
+            const int32_t size = kPassageBlock << (2 * j);
+            if (((k + 1) & (size - 1)) != 0 || k + size > W)
+                continue;
+            const PassageBlock& bk = summaryBlock(a, sm, j, (k + 1) >> (4 + 2 * j));
+            if (!(bk.ymin >= -k2p900 && bk.ymax <= k2p900))
+                return -1;
+            const double band = lambda - drift * (k + size - q + 1);
+            double R[2], e[2];
+            bool holds = true;
+            for (int i = 0; i < 2 && holds; ++i) {
+                StillSide& s = side[i];
+                const double x = bk.hi - size * s.level;
+                const double sum = x + bk.lo;
+                R[i] = s.R + sum;
+                e[i] = s.e + sums * (magnitude(x) + magnitude(sum) + magnitude(R[i]) + bk.err);
+                const BlockBounds b = blockBounds<P>(size, s.level, bk.ref, bk.least, bk.greatest,
+                                                     bk.total, bk.fall, s.R, s.e, R[i], e[i]);
+                holds = s.slack + b.lower > -band && s.slack + b.upper < band;
+            }
+            if (!holds)
+                continue;
+            for (int i = 0; i < 2; ++i) {
+                side[i].R = R[i];
+                side[i].e = e[i];
+            }
+            k += size;
+            taken = true;
+        }
+        if (!taken) {
+            int32_t end = (((k + 1) >> 4) + 1) * kPassageBlock - 1;
+            end = end < W ? end : W;
+            const double band = lambda - drift * (end - q + 1);
+            while (k < end) {
+                const double y = a.input[++k];
+                if (!(y >= -k2p900 && y <= k2p900))
+                    return -1;
+                for (int i = 0; i < 2; ++i) {
+                    StillSide& s = side[i];
+                    const double t = y - s.level;
+                    s.R = s.R + t;
+                    s.e = s.e + sums * (magnitude(t) + magnitude(s.R));
+                    if (!(s.slack + (s.R - s.e) > -band && s.slack + (s.R + s.e) < band))
+                        return -1;
+                }
+            }
+        }
+    }
+    /* the walk's slacks at W lie within drift * (W - q + 1) of the exact ones */
+    const double off = drift * (W - q + 1);
+    const StillSide& lo = side[0];
+    const StillSide& hi = side[1];
+    if (lo.slack + (lo.R + lo.e) + off < 0)
+        return kDown;
+    if (lo.slack + (lo.R - lo.e) - off > 0 && hi.slack + (hi.R - hi.e) - off > 0)
+        return kUp;
+    return -1;
+}
+
+/* The checked build's replay of a pass settled at q: the plain steps reach
+ * the right end without a jump, the same side closes, and neither side's
+ * level or mark changed. */
+template <class P> TV1D_INLINE bool replayStill(const Walk<P>& w, int closes)
+{
+    Walk<P> plain = w;
+    Dir to;
+    if (plain.scan(to))
+        return false;
+    const int found = plain.low.slack < 0 ? kDown : plain.high.slack > 0 ? kUp : -1;
+    return found == closes && plain.low.mark == w.low.mark && plain.high.mark == w.high.mark &&
+           sameBits(plain.low.level, w.low.level) && sameBits(plain.high.level, w.high.level);
+}
+
+/* The room's own walk, w at a restart after a jump in direction d, or where
+ * atEnd a right-end close of side d, that ended a scan or pass of `scanned`
+ * steps: the scans and passes, each settled by a certified passage or a pass
+ * that stays still, or taken by the plain steps, up to the first short scan,
+ * kPassageIdle long ones in a row left to the plain steps, or the right end's
+ * last pass. Returns how many it settled. */
+template <class P>
+TV1D_INLINE int32_t passageWalk(Lookahead<P>& a, PassageSummary& sm, Walk<P>& w, Dir d, bool atEnd,
+                                int32_t scanned)
+{
+    const int32_t W = a.width - 1;
     int32_t settled = 0, idle = 0;
     for (;;) {
         const bool tries = scanned >= kPassageScan;
         int32_t tryAt = kPassageTry;
+        int32_t moved = w.pos; /* where a side last moved, in a pass */
         int32_t end = -1;
+        int closes = -1;
         Dir to = d;
         bool jumps = false;
-        while (w.pos < a.width - 1) {
+        while (w.pos < W) {
             if (P::counting)
                 P::onStep();
             const double v = a.input[w.pos + 1];
@@ -348,12 +489,25 @@ TV1D_INLINE int32_t passageScans(Lookahead<P>& a, PassageSummary& sm, Walk<P>& w
                 break;
             }
             w.take();
-            const int32_t mark = d == kDown ? w.low.mark : w.high.mark;
-            if (tries && w.pos - mark == tryAt && w.pos < a.width - 2) {
-                end = d == kDown ? certify<kDown>(a, sm, w, scanned)
-                                 : certify<kUp>(a, sm, w, scanned);
-                if (end >= 0)
-                    break;
+            /* the try comes tryAt past X's last move, or at the right end
+             * past either side's */
+            int32_t mark = d == kDown ? w.low.mark : w.high.mark;
+            if (atEnd) {
+                if (w.low.mark == w.pos || w.high.mark == w.pos)
+                    moved = w.pos;
+                mark = moved;
+            }
+            if (tries && w.pos - mark == tryAt && w.pos < W - 1) {
+                if (atEnd) {
+                    closes = stillPass(a, sm, w);
+                    if (closes >= 0)
+                        break;
+                } else {
+                    end = d == kDown ? certify<kDown>(a, sm, w, scanned)
+                                     : certify<kUp>(a, sm, w, scanned);
+                    if (end >= 0)
+                        break;
+                }
                 tryAt *= 2;
             }
         }
@@ -372,7 +526,7 @@ TV1D_INLINE int32_t passageScans(Lookahead<P>& a, PassageSummary& sm, Walk<P>& w
                     }
                 }
                 if (P::counting)
-                    P::onStretch(jumped - w.pos - 1);
+                    P::onStretch(jumped - w.pos);
                 if (P::checking) {
                     Walk<P> plain = w;
                     Dir dir;
@@ -390,6 +544,7 @@ TV1D_INLINE int32_t passageScans(Lookahead<P>& a, PassageSummary& sm, Walk<P>& w
                 w.template restart<kDown>();
             else
                 w.template restart<kUp>();
+            atEnd = false;
         } else if (jumps) {
             scanned = w.pos - w.segStart;
             if (to == kDown) {
@@ -400,20 +555,47 @@ TV1D_INLINE int32_t passageScans(Lookahead<P>& a, PassageSummary& sm, Walk<P>& w
                 w.template restart<kUp>();
             }
             d = to;
+            atEnd = false;
             if (scanned < kLongScan || ++idle >= kPassageIdle)
                 return settled;
         } else {
-            return settled;
+            /* at the right end: the pass settled at q, or taken to here */
+            if (closes >= 0) {
+                if (P::counting)
+                    P::onStretch(W - w.pos);
+                if (P::checking)
+                    P::premise(replayStill(w, closes));
+                ++settled;
+                idle = 0;
+            } else if (++idle >= kPassageIdle) {
+                return settled;
+            }
+            const bool crossed = w.high.level <= w.low.level;
+            if (P::counting && crossed)
+                P::onCrossed();
+            scanned = W - w.segStart;
+            if (closes < 0)
+                closes = w.low.slack < 0 ? kDown : w.high.slack > 0 ? kUp : -1;
+            if (closes < 0) /* the tail, which the walk writes */
+                return settled;
+            w.pos = W;
+            const bool more = closes == kDown ? w.template endClose<kDown>(crossed)
+                                              : w.template endClose<kUp>(crossed);
+            if (!more)
+                return settled;
+            d = closes == kDown ? kDown : kUp;
+            atEnd = true;
         }
-        if (w.pos == a.width - 1)
+        if (w.pos == W)
             return settled;
     }
 }
 
-/* At a restart after a jump in direction d that ended a scan of `scanned`
- * steps: the room's stay, paced as the other shortcuts' tries are. True when
- * it ran: the walk's state is then where the room left it. */
-template <class P> template <Dir d> TV1D_INLINE bool Walk<P>::passage(int32_t scanned)
+/* At a restart after a jump in direction d, or where atEnd a right-end close
+ * of side d, that ended a scan or pass of `scanned` steps: the room's stay,
+ * paced as the other shortcuts' tries are. True when it ran: the walk's state
+ * is then where the room left it, all written where segStart is width. */
+template <class P> template <Dir d> TV1D_INLINE bool Walk<P>::passage(bool atEnd, int32_t scanned)
 {
     Pace& p = ahead.pace;
     if (p.wait != 0 && --p.wait != 0)
@@ -421,7 +603,7 @@ template <class P> template <Dir d> TV1D_INLINE bool Walk<P>::passage(int32_t sc
     if (!(lambda >= k2m900 && lambda <= k2p900))
         return false;
     Walk<P> copy = *this;
-    if (ahead.passages(d, scanned, copy) != 0)
+    if (ahead.passages(d, atEnd, scanned, copy) != 0)
         p.backoff = 1;
     else
         p.backoff = p.backoff < kWaitMax ? 2 * p.backoff : p.backoff;

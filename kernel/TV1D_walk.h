@@ -296,11 +296,9 @@ template <class P> struct Walk {
 
     /* At the right end, side d's dual short of 0: close there and take the tail
      * again from the new segStart, keeping the other side's bound unless the
-     * bounds crossed (see Special cases); after a long pass, the right-end
-     * passes (see Shortcuts). False when all is written. */
-    template <Dir d> TV1D_INLINE bool closeAtEnd(bool crossed)
+     * bounds crossed (see Special cases). False when all is written. */
+    template <Dir d> TV1D_INLINE bool endClose(bool crossed)
     {
-        const bool longPass = pos - segStart >= kLongScan && !crossed;
         if (!close<d>())
             return false;
         Side& s = side<d>();
@@ -320,8 +318,21 @@ template <class P> struct Walk {
         } else {
             o.slack = (s.level - lambda) - o.level;
         }
+        return true;
+    }
+
+    /* endClose(), and after a long pass the right-end shortcuts (see
+     * Shortcuts). False when all is written. */
+    template <Dir d> TV1D_INLINE bool closeAtEnd(bool crossed)
+    {
+        const int32_t passed = pos - segStart;
+        const bool longPass = passed >= kLongScan && !crossed;
+        if (!endClose<d>(crossed))
+            return false;
         if (P::rightEndPasses && longPass)
             endPasses<d>();
+        if (P::passages && longPass && pos < width - 1 && passage<d>(true, passed))
+            return segStart < width;
         return true;
     }
 
@@ -348,8 +359,8 @@ template <class P> struct Walk {
             if (pos == width - 1)
                 return true;
         }
-        if (P::passages && passage<d>(scanned))
-            return true;
+        if (P::passages && passage<d>(false, scanned))
+            return segStart < width;
         if (P::skipSides) {
             Side& o = side<flip(d)>();
             if (o.wait == 0 || --o.wait == 0)
@@ -362,7 +373,7 @@ template <class P> struct Walk {
     template <Dir d> void skip();
     template <Dir d> void stretch();
     template <Dir d> void endPasses();
-    template <Dir d> bool passage(int32_t scanned);
+    template <Dir d> bool passage(bool atEnd, int32_t scanned);
 
     TV1D_INLINE void run()
     {
@@ -448,10 +459,11 @@ template <class P> struct Lookahead {
         return stretchScans<kUp>(*this, output, segStart, low, high);
     }
 
-    /* The passages' stay from w, a restart after a jump in direction d that
-     * ended a scan of `scanned` steps (passageScans), with the summary on
-     * this function's stack. Returns how many scans it settled. */
-    TV1D_NOINLINE TV1D_NOTHROW int32_t passages(Dir d, int32_t scanned, Walk<P>& w)
+    /* The passages' stay from w, a restart after a jump in direction d or
+     * where atEnd a right-end close of side d, that ended a scan or pass of
+     * `scanned` steps (passageWalk), with the summary on this function's
+     * stack. Returns how many scans and passes it settled. */
+    TV1D_NOINLINE TV1D_NOTHROW int32_t passages(Dir d, bool atEnd, int32_t scanned, Walk<P>& w)
     {
         /* Every slot empty: a tag no block has, a distinct one each, so that
          * no compiler makes the loop a call of a pattern fill. */
@@ -459,7 +471,7 @@ template <class P> struct Lookahead {
         for (int32_t j = 0; j < kPassageLevels; ++j)
             for (int32_t i = 0; i < kPassageSlots; ++i)
                 summary.level[j].tag[i] = -1 - i;
-        return passageScans(*this, summary, w, d, scanned);
+        return passageWalk(*this, summary, w, d, atEnd, scanned);
     }
 };
 
