@@ -23,7 +23,7 @@
  *   own. J itself changes no bit, only that it comes by A: the restart
  *   depends on segStart alone.
  *
- *   The sums come from a summary of blocks of 16, 64, ..., 16384 samples,
+ *   The sums come from a summary of blocks of 16, 64, ..., 2**20 samples,
  *   aligned to absolute indices: each block's sum as hi + lo, its range, and
  *   the extremes, largest fall and largest rise of its prefix sums of
  *   y - ref, ref its mean, widened by their rounding bound. At another level
@@ -38,7 +38,7 @@
  *
  * Memory:
  *   The summary is a fixed array of kPassageLevels * kPassageSlots blocks,
- *   16,128 bytes, on the stack of Lookahead::passages() alone (not in the
+ *   12,096 bytes, on the stack of Lookahead::passages() alone (not in the
  *   walk's frame), its tags reset at each entry. On Windows a frame this
  *   large is probed page by page (___chkstk_ms, linked into the module).
  *
@@ -53,9 +53,10 @@ namespace tv1d
 {
 
 /* The summary's shape: blocks of 16 * 4**j samples, j below kPassageLevels,
- * kPassageSlots of each size in a ring (block b at slot b % kPassageSlots). */
-const int32_t kPassageLevels = 6;
-const int32_t kPassageSlots = 32;
+ * kPassageSlots of each size, block b in one of the two slots of set
+ * b % (kPassageSlots / 2). */
+const int32_t kPassageLevels = 9;
+const int32_t kPassageSlots = 16;
 const int32_t kPassageBlock = 16;
 
 /* A try only after a scan this long; the first try comes this far past X's
@@ -90,16 +91,15 @@ const double kUnit = 1.1102230246251565e-16;
 const double kTwoUnits = 2.0000000000000004 * kUnit;
 
 /* One block of B samples from b*B on: its sum as hi + lo, exact up to
- * err * 2**-53 (as a Window's), its smallest and largest sample, ref = the
- * sum / B, and for the prefix sums of y - ref within the block, their least
- * and greatest value, their largest fall and largest rise, each widened by
- * its rounding bound. */
+ * err * 2**-53 (as a Window's), its largest magnitude (NaN where the sum is
+ * not finite, so where a sample is NaN or infinite), ref = the sum / B, and for the prefix sums of
+ * y - ref within the block, their least and greatest value, their largest fall and largest rise,
+ * each widened by its rounding bound. */
 struct PassageBlock {
     double hi;
     double lo;
     double err;
-    double ymin;
-    double ymax;
+    double ymag;
     double ref;
     double least;
     double greatest;
@@ -124,6 +124,8 @@ struct PassageSummary {
     PassageLevel level[kPassageLevels];
 };
 
+static_assert(sizeof(PassageSummary) == 12096, "the summary's size, as the header states it");
+
 /* The block of level j at index b, built from the samples where the slot
  * holds another. */
 template <class P>
@@ -131,21 +133,26 @@ TV1D_INLINE const PassageBlock& summaryBlock(Lookahead<P>& a, PassageSummary& sm
                                              int32_t b)
 {
     PassageLevel& lv = sm.level[j];
-    const int32_t slot = b & (kPassageSlots - 1);
+    /* two ways a set: a query reads blocks near its start and near its end,
+     * whose indices may fall in one set; the way with the lower index, the
+     * one that the queries have moved past, makes room */
+    const int32_t first = (b & (kPassageSlots / 2 - 1)) * 2;
+    if (lv.tag[first] == b)
+        return lv.block[first];
+    if (lv.tag[first + 1] == b)
+        return lv.block[first + 1];
+    const int32_t slot = lv.tag[first] < lv.tag[first + 1] ? first : first + 1;
     PassageBlock& k = lv.block[slot];
-    if (lv.tag[slot] == b)
-        return k;
     lv.tag[slot] = b;
     const int32_t size = kPassageBlock << (2 * j);
     const int32_t from = b * size;
     const int32_t to = from + size;
     Window w = emptyWindow();
-    double ymin = a.input[from], ymax = ymin;
+    double ymag = 0;
     for (int32_t i = from; i < to; ++i) {
         const double y = a.input[i];
         w.add(y);
-        ymin = y < ymin ? y : ymin;
-        ymax = y > ymax ? y : ymax;
+        ymag = magnitude(y) > ymag ? magnitude(y) : ymag;
     }
     const double ref = w.hi / size;
     double sum = 0, least = 0, greatest = 0, mag = 0, top = 0, bottom = 0, fall = 0, rise = 0;
@@ -166,8 +173,7 @@ TV1D_INLINE const PassageBlock& summaryBlock(Lookahead<P>& a, PassageSummary& sm
     k.hi = w.hi;
     k.lo = w.lo;
     k.err = w.err;
-    k.ymin = ymin;
-    k.ymax = ymax;
+    k.ymag = ymag + 0 * w.hi; /* NaN where the sum is not finite */
     k.ref = ref;
     k.least = least - e;
     k.greatest = greatest + e;
@@ -271,9 +277,7 @@ TV1D_INLINE int32_t passageEnd(Lookahead<P>& a, PassageSummary& sm, const Passag
             if (((k + 1) & (size - 1)) != 0 || k + size > last)
                 continue;
             const PassageBlock& bk = summaryBlock(a, sm, j, (k + 1) >> (4 + 2 * j));
-            const double ymin = d == kUp ? bk.ymin : -bk.ymax;
-            const double ymax = d == kUp ? bk.ymax : -bk.ymin;
-            if (!(ymin >= -k2p900 && ymax <= k2p900))
+            if (!(bk.ymag <= k2p900))
                 return -1; /* NaN, an infinity or out of range */
             const double x = sg * bk.hi - size * L;
             const double sum = x + sg * bk.lo;
@@ -386,7 +390,7 @@ template <class P> TV1D_INLINE int stillPass(Lookahead<P>& a, PassageSummary& sm
             if (((k + 1) & (size - 1)) != 0 || k + size > W)
                 continue;
             const PassageBlock& bk = summaryBlock(a, sm, j, (k + 1) >> (4 + 2 * j));
-            if (!(bk.ymin >= -k2p900 && bk.ymax <= k2p900))
+            if (!(bk.ymag <= k2p900))
                 return -1;
             const double band = lambda - drift * (k + size - q + 1);
             double R[2], e[2];
