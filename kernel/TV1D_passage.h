@@ -59,10 +59,12 @@ const int32_t kPassageLevels = 9;
 const int32_t kPassageSlots = 16;
 const int32_t kPassageBlock = 16;
 
-/* A try only after a scan this long; the first try comes this far past X's
- * mark; a stay ends after this many long scans in a row left to the plain
- * steps. */
-const int32_t kPassageScan = 32;
+/* A try only after a scan this long: a query costs about as much as 100 to
+ * 200 of the skip path's steps, so on shorter scans (a daily cycle, noisy
+ * steps) the other shortcuts are cheaper. The first try comes this far past
+ * X's mark; a stay ends after this many long scans in a row left to the
+ * plain steps. */
+const int32_t kPassageScan = 256;
 const int32_t kPassageTry = 4;
 const int32_t kPassageIdle = 2;
 
