@@ -28,14 +28,19 @@
  * |v| (MATLAB's eps(v)): the error grows with lambda. Every build gives the
  * same bits for the same arguments.
  *
- * Cost: constant memory, no allocation, no calls. Between width-1 and
- * width*(width-1)/2 steps of one sample read each, so at most width/2 a
+ * Cost: constant memory, no allocation, no calls but the stack probe that
+ * Windows needs for a frame over 4 KiB (___chkstk_ms, linked into the
+ * module). The stack holds, besides a few hundred bytes, a fixed summary of
+ * 12,096 bytes of the samples read, the same in every call. Between width-1
+ * and width*(width-1)/2 steps of one sample read each, so at most width/2 a
  * sample. Linear in width on noisy signals without a trend (1 to about 20
- * steps a sample whatever lambda is) and on clean slow signals: rising or
- * falling stretches and the turns of a smooth curve, up to the right end.
- * Not linear on a noisy slow trend with lambda large against its slope,
- * where each segment re-reads about sqrt(4*lambda/slope) samples, nor where
- * the signal turns twice near its right end (docs/kernel.md).
+ * steps a sample whatever lambda is), on clean slow signals (rising or
+ * falling stretches, the turns of a smooth curve) and on noisy slow trends
+ * whose segments re-read 256 samples or more (about sqrt(4*lambda/slope)),
+ * which are settled from the summary, up to the right end. Trends whose
+ * segments re-read fewer samples take up to that many steps a sample. On
+ * the worst case the cost a sample grows with log(width). docs/kernel.md
+ * has the figures and the command that measures them.
  *
  * Threads: no state between calls; calls may run at once on distinct outputs.
  *

@@ -60,10 +60,13 @@
  *   window sum and every right-end pass settled from sums.
  *
  * Cost:
- *   Constant memory. width-1 to width*(width-1)/2 ordinary steps: 1 to 20 a
- *   sample on noise, sqrt(4*lambda/slope) on a smooth stretch, O(1)
- *   amortised on a monotone one and at its turns, and O(1) a right-end pass
- *   but for the last.
+ *   Constant memory: the walk's state, and the passages' summary of 12,096
+ *   bytes on the stack of their one function. width-1 to width*(width-1)/2
+ *   ordinary steps: 1 to 20 a sample on noise, sqrt(4*lambda/slope) on a
+ *   smooth stretch, O(1) amortised on a monotone one and at its turns, and
+ *   O(1) a right-end pass but for the last; on a noisy trend whose scans are
+ *   256 long or more, a few steps and a query of O(log(scan)) blocks a
+ *   segment or right-end pass.
  *   A division only where a bound moves, and once at the end. */
 
 namespace tv1d

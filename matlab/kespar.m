@@ -21,12 +21,14 @@ function y = kespar(x, width, lambda)
 %   Cost: a call of width n takes between n - 1 and n*(n - 1)/2 steps of one
 %   sample read each, so at most n/2 a sample. It is linear in n on noisy
 %   signals without a trend (1 to about 20 steps per sample whatever LAMBDA
-%   is) and on clean slow signals: rising or falling stretches (ramps,
-%   staircases) and the turns of a smooth curve (a sine), up to the end of
-%   the signal. It is not linear on a noisy slow trend with LAMBDA large
-%   against its slope, where every segment re-reads about
-%   sqrt(4*LAMBDA/slope) samples, nor where the signal turns twice near its
-%   end. A call cannot be interrupted.
+%   is), on clean slow signals (ramps, staircases, the turns of a sine) and
+%   on noisy slow trends (ramps, drifts, slow cycles, decays) whose segments
+%   re-read 256 samples or more, about sqrt(4*LAMBDA/slope): those are
+%   settled from a fixed 12 KB summary of the samples, at 2 to 20 times the
+%   cost of white noise whatever LAMBDA is. It is not linear where the
+%   segments re-read fewer samples (up to that many steps per sample), and
+%   on the worst case, where the cost per sample grows with log(n). A call
+%   cannot be interrupted.
 %
 %   Accuracy: in real arithmetic the pass gives the minimiser itself. In
 %   double precision it carries each level as a sample plus or minus LAMBDA,
