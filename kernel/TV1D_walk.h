@@ -487,16 +487,11 @@ TV1D_INLINE void denoise(const double* input, double* output, const int32_t widt
     if (width <= 0 || lambda < 0)
         return;
 
-    Lookahead<P> ahead{input,
-                       width,
-                       lambda,
-                       2 * lambda,
-                       emptyWindow(),
-                       emptyWindow(),
-                       {emptyWindow(), emptyWindow()},
-                       {-1, -1},
-                       {-1, -1},
-                       {0, 1}};
+    Lookahead<P> ahead{
+        input,         width,
+        lambda,        2 * lambda,
+        emptyWindow(), {emptyWindow(), {emptyWindow(), emptyWindow()}, {-1, -1}, {-1, -1}},
+        {0, 1}};
     Walk<P> walk{input,
                  output,
                  width,
