@@ -76,7 +76,7 @@ enum PassageBound {
     kPassageEo = 2,      /* a fall of S short of 2*lambda: O does not jump */
     kPassageHi = 4,      /* S past 2*lambda: X has jumped by A */
     kPassageDefect = 8,  /* O's dual relation at q, in lo and eo */
-    kPassageRho = 16,    /* O's level roundings, in eo */
+    kPassageRho = 16,    /* O's level roundings relative to its level, in eo */
     kPassageWiden = 32,  /* a block's prefix extremes' own rounding */
     kPassageLoosen = 64, /* a block taken at another level than its mean */
     kPassageSums = 128   /* the rounding of the query's running sum S */
@@ -185,33 +185,38 @@ TV1D_INLINE const PassageBlock& summaryBlock(Lookahead<P>& a, PassageSummary& sm
     return k;
 }
 
-/* The margins of a try from q, as functions of the last index k (see
- * docs/passages.md): S must clear lo(k) above 0, a fall of S must stay short
- * of 2*lambda by eo(k), and S must pass 2*lambda by hi(k). */
+/* The margins of a try from q, as functions of the last index k, j = k - q
+ * (docs/passages.md, "The margins as computed"): S must clear lo(k) above 0,
+ * a fall of S must stay short of 2*lambda by eo(k), and S must pass 2*lambda
+ * by hi(k). X's slack drifts from S by 3*lambda*2**-53 a step; O's dual
+ * drifts from X's by its defect at q, carried through the count, and by its
+ * moves' roundings, relative to its increments (G) and once a move to its
+ * level (Lm). */
 template <class P> struct PassageMargins {
     double lambda;
-    double inverseCount; /* 1 / (q - segStart + 1) */
+    double inverseCount; /* 1 / c_q, c_q = q - segStart + 1 */
     double defect;       /* E0: the other side's dual relation at q */
-    double rho;          /* a rounding of the other side's level */
+    double G;            /* high.level - low.level at q */
+    double Lm;           /* the larger level's magnitude, plus lambda */
     int32_t q;
-    int32_t segStart;
 
     TV1D_INLINE double lo(int32_t k) const
     {
         const double j = k - q;
-        return passageKeeps<P>(kPassageLo) * 2 *
-               (5 * kUnit * lambda * j + defect + 16 * kUnit * lambda * j);
+        return passageKeeps<P>(kPassageLo) * 2 * (defect + 3 * kUnit * lambda * j);
     }
     TV1D_INLINE double eo(int32_t k) const
     {
-        const double j = k - q, count = k - segStart + 1;
-        return passageKeeps<P>(kPassageEo) * 2 *
-               ((count * inverseCount + 1) * (defect + 16 * kUnit * lambda * j) + count * j * rho +
-                20 * kUnit * lambda * j);
+        const double j = k - q;
+        return passageKeeps<P>(kPassageEo) *
+               (2 * (11 * kUnit * lambda * j + 4 * kUnit * j * G + j * inverseCount * defect +
+                     kUnit * (0.25 * j * j) * Lm) +
+                8 * kUnit * lambda);
     }
     TV1D_INLINE double hi(int32_t k) const
     {
-        return passageKeeps<P>(kPassageHi) * 10 * kUnit * lambda * (k - q);
+        const double j = k - q;
+        return passageKeeps<P>(kPassageHi) * kUnit * lambda * (6 * j + 4);
     }
 };
 
@@ -238,8 +243,8 @@ TV1D_INLINE BlockBounds blockBounds(double size, double v, double ref, double le
     const double dl = v - ref;
     /* the rounding of the sums below */
     const double r = 4 * kUnit *
-                     (magnitude(S) + magnitude(Snew) + magnitude(least) + magnitude(greatest) +
-                      magnitude(total) + fall + size * magnitude(dl));
+                     (magnitude(S) + e + magnitude(Snew) + enew + magnitude(least) +
+                      magnitude(greatest) + magnitude(total) + fall + size * magnitude(dl));
     BlockBounds b;
     if (dl > 0) {
         b.lower = loosen > 0 ? (Snew - enew) + (least - total) : (S - e) + least;
@@ -269,7 +274,7 @@ TV1D_INLINE int32_t passageEnd(Lookahead<P>& a, PassageSummary& sm, const Passag
     const double two = a.twoLambda;
     const double sums = passageKeeps<P>(kPassageSums) * kTwoUnits;
     double S = S0;
-    double e = passageKeeps<P>(kPassageSums) * (kUnit * magnitude(S0) + 4.9406564584124654e-324);
+    double e = passageKeeps<P>(kPassageSums) * 2 * kUnit * magnitude(S0);
     double top = -k2p900; /* at least S(p) for every q < p <= k, once one is read */
     int32_t k = q;
     while (k < last) {
@@ -344,17 +349,19 @@ TV1D_INLINE int32_t certify(Lookahead<P>& a, PassageSummary& sm, const Walk<P>& 
     const double cg = count * G;
     const double eps = d1 - cg;
     const double defect =
-        magnitude(eps) + 4 * kUnit * (magnitude(d1) + 2 * magnitude(cg) + magnitude(eps));
+        passageKeeps<P>(kPassageDefect) *
+        (magnitude(eps) + 2 * kUnit * (magnitude(d1) + 2 * magnitude(cg) + magnitude(eps)));
     const int64_t reach = int64_t(q) + 2 * int64_t(scanned) + 64;
     const int32_t last = reach < a.width - 1 ? int32_t(reach) : a.width - 1;
     const double lm = magnitude(w.low.level), hm = magnitude(w.high.level);
-    const double rho = 2 * kUnit * ((lm > hm ? lm : hm) + 12 * a.lambda);
-    const PassageMargins<P> mg{a.lambda,
-                               1 / count,
-                               passageKeeps<P>(kPassageDefect) * defect,
-                               passageKeeps<P>(kPassageRho) * rho,
-                               q,
-                               w.segStart};
+    const double Lm = (lm > hm ? lm : hm) + a.lambda;
+    /* O's level stays below L + lambda/2 over the reach (P) */
+    const double jm = last - q;
+    if (!((defect + 6 * kUnit * a.lambda * jm) / count + kUnit * (4 * G + jm * Lm) <=
+          0.25 * a.lambda))
+        return -1;
+    const PassageMargins<P> mg{a.lambda, 1 / count, defect, G, passageKeeps<P>(kPassageRho) * Lm,
+                               q};
     const double L = d == kUp ? x.level : -x.level;
     const double S0 = (d == kUp ? x.slack : -x.slack) + a.lambda;
     return passageEnd<d>(a, sm, mg, q, L, S0, last);
