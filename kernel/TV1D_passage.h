@@ -128,6 +128,48 @@ struct PassageSummary {
 
 static_assert(sizeof(PassageSummary) == 12096, "the summary's size, as the header states it");
 
+/* The lowest and the highest set bit of x > 0. */
+#if defined(__GNUC__)
+TV1D_INLINE int32_t lowestBit(uint32_t x)
+{
+    return __builtin_ctz(x);
+}
+TV1D_INLINE int32_t highestBit(uint32_t x)
+{
+    return 31 - __builtin_clz(x);
+}
+#else
+TV1D_INLINE int32_t lowestBit(uint32_t x)
+{
+    int32_t b = 0;
+    while ((x & 1) == 0) {
+        x >>= 1;
+        ++b;
+    }
+    return b;
+}
+TV1D_INLINE int32_t highestBit(uint32_t x)
+{
+    int32_t b = 0;
+    while (x >>= 1)
+        ++b;
+    return b;
+}
+#endif
+
+/* The largest size j whose block from k + 1 on is aligned and ends by last,
+ * or -1 where none is: the samples are then read one by one. Every smaller
+ * size's block from there is aligned and ends by last too. */
+TV1D_INLINE int32_t largestBlock(int32_t k, int32_t last)
+{
+    const uint32_t from = uint32_t(k) + 1, room = uint32_t(last - k);
+    if ((from & (kPassageBlock - 1)) != 0 || room < uint32_t(kPassageBlock))
+        return -1;
+    const int32_t aligned = (lowestBit(from) - 4) / 2, fits = (highestBit(room) - 4) / 2;
+    const int32_t j = aligned < fits ? aligned : fits;
+    return j < kPassageLevels - 1 ? j : kPassageLevels - 1;
+}
+
 /* The block of level j at index b, built from the samples where the slot
  * holds another. */
 template <class P>
@@ -139,10 +181,9 @@ TV1D_INLINE const PassageBlock& summaryBlock(Lookahead<P>& a, PassageSummary& sm
      * whose indices may fall in one set; the way with the lower index, the
      * one that the queries have moved past, makes room */
     const int32_t first = (b & (kPassageSlots / 2 - 1)) * 2;
-    if (lv.tag[first] == b)
-        return lv.block[first];
-    if (lv.tag[first + 1] == b)
-        return lv.block[first + 1];
+    const int32_t held = lv.tag[first] == b ? first : first + 1;
+    if (lv.tag[held] == b)
+        return lv.block[held];
     const int32_t slot = lv.tag[first] < lv.tag[first + 1] ? first : first + 1;
     PassageBlock& k = lv.block[slot];
     lv.tag[slot] = b;
@@ -279,10 +320,8 @@ TV1D_INLINE int32_t passageEnd(Lookahead<P>& a, PassageSummary& sm, const Passag
     int32_t k = q;
     while (k < last) {
         bool taken = false;
-        for (int32_t j = kPassageLevels - 1; j >= 0 && !taken; --j) {
+        for (int32_t j = largestBlock(k, last); j >= 0 && !taken; --j) {
             const int32_t size = kPassageBlock << (2 * j);
-            if (((k + 1) & (size - 1)) != 0 || k + size > last)
-                continue;
             const PassageBlock& bk = summaryBlock(a, sm, j, (k + 1) >> (4 + 2 * j));
             if (!(bk.ymag <= k2p900))
                 return -1; /* NaN, an infinity or out of range */
@@ -394,10 +433,8 @@ template <class P> TV1D_INLINE int stillPass(Lookahead<P>& a, PassageSummary& sm
     int32_t k = q;
     while (k < W) {
         bool taken = false;
-        for (int32_t j = kPassageLevels - 1; j >= 0 && !taken; --j) {
+        for (int32_t j = largestBlock(k, W); j >= 0 && !taken; --j) {
             const int32_t size = kPassageBlock << (2 * j);
-            if (((k + 1) & (size - 1)) != 0 || k + size > W)
-                continue;
             const PassageBlock& bk = summaryBlock(a, sm, j, (k + 1) >> (4 + 2 * j));
             if (!(bk.ymag <= k2p900))
                 return -1;
