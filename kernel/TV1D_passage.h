@@ -621,13 +621,13 @@ TV1D_INLINE int32_t passageWalk(Lookahead<P>& a, PassageSummary& sm, Walk<P>& w,
                 return settled;
             }
             const bool crossed = w.high.level <= w.low.level;
-            if (P::counting && crossed)
-                P::onCrossed();
             scanned = W - w.segStart;
             if (closes < 0)
                 closes = w.low.slack < 0 ? kDown : w.high.slack > 0 ? kUp : -1;
             if (closes < 0) /* the tail, which the walk writes */
                 return settled;
+            if (P::counting && crossed)
+                P::onCrossed();
             w.pos = W;
             const bool more = closes == kDown ? w.template endClose<kDown>(crossed)
                                               : w.template endClose<kUp>(crossed);
