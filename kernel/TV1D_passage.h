@@ -59,12 +59,12 @@ const int32_t kPassageLevels = 9;
 const int32_t kPassageSlots = 16;
 const int32_t kPassageBlock = 16;
 
-/* A try only after a scan this long: a query costs about as much as 100 to
- * 200 of the skip path's steps, so on shorter scans (a daily cycle, noisy
- * steps) the other shortcuts are cheaper. The first try comes this far past
- * X's mark; a stay ends after this many long scans in a row left to the
- * plain steps. */
-const int32_t kPassageScan = 256;
+/* A stay comes only after a scan of kPassageScan (TV1D_walk.h) or more, and
+ * a try only while the scans are that long: a query costs about as much as
+ * 100 to 200 of the skip path's steps, so on shorter scans (a daily cycle,
+ * noisy steps) the other shortcuts are cheaper. The first try comes this far
+ * past X's mark; a stay ends after this many scans of that length in a row
+ * left to the plain steps, or one shorter. */
 const int32_t kPassageTry = 4;
 const int32_t kPassageIdle = 2;
 
@@ -561,6 +561,7 @@ TV1D_INLINE int32_t passageWalk(Lookahead<P>& a, PassageSummary& sm, Walk<P>& w,
                 tryAt *= 2;
             }
         }
+        const bool reachedEnd = end < 0 && !jumps;
         if (end >= 0) {
             const Side& x = d == kDown ? w.low : w.high;
             if (P::checking || P::counting) {
@@ -606,8 +607,18 @@ TV1D_INLINE int32_t passageWalk(Lookahead<P>& a, PassageSummary& sm, Walk<P>& w,
             }
             d = to;
             atEnd = false;
-            if (scanned < kLongScan || ++idle >= kPassageIdle)
+            if (scanned < kPassageScan || ++idle >= kPassageIdle)
                 return settled;
+        }
+        if (!reachedEnd) {
+            /* the monotone stretches first, as the walk's jump() takes them:
+             * on a clean stretch they settle the scans for less */
+            if (P::monotoneStretches) {
+                if (d == kDown)
+                    w.template stretch<kDown>();
+                else
+                    w.template stretch<kUp>();
+            }
         } else {
             /* at the right end: the pass settled at q, or taken to here */
             if (closes >= 0) {
@@ -635,6 +646,14 @@ TV1D_INLINE int32_t passageWalk(Lookahead<P>& a, PassageSummary& sm, Walk<P>& w,
                 return settled;
             d = closes == kDown ? kDown : kUp;
             atEnd = true;
+            /* and the right-end passes on a clean tail, as closeAtEnd()
+             * takes them */
+            if (P::rightEndPasses && scanned >= kLongScan && !crossed) {
+                if (d == kDown)
+                    w.template endPasses<kDown>();
+                else
+                    w.template endPasses<kUp>();
+            }
         }
         if (w.pos == W)
             return settled;

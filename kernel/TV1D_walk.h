@@ -163,6 +163,10 @@ struct Side {
  * shortcuts are tried. */
 const int32_t kLongScan = 16;
 
+/* After a scan or right-end pass this long or longer, the passages
+ * (TV1D_passage.h). */
+const int32_t kPassageScan = 256;
+
 /* The level side d's move gives after the sample whose count in the segment
  * is count: the dual's excess over the segment's length. */
 template <Dir d> TV1D_INLINE double movedLevel(const Side& s, double lambda, int32_t count)
@@ -334,7 +338,8 @@ template <class P> struct Walk {
             return false;
         if (P::rightEndPasses && longPass)
             endPasses<d>();
-        if (P::passages && longPass && pos < width - 1 && passage<d>(true, passed))
+        if (P::passages && passed >= kPassageScan && !crossed && pos < width - 1 &&
+            passage<d>(true, passed))
             return segStart < width;
         return true;
     }
@@ -362,7 +367,7 @@ template <class P> struct Walk {
             if (pos == width - 1)
                 return true;
         }
-        if (P::passages && passage<d>(false, scanned))
+        if (P::passages && scanned >= kPassageScan && passage<d>(false, scanned))
             return segStart < width;
         if (P::skipSides) {
             Side& o = side<flip(d)>();
