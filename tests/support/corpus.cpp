@@ -14,7 +14,9 @@
 namespace
 {
 
+// The cases of the families below, then those of the noisy slow trends.
 const int32_t kCases = 4000;
+const int32_t kTrendCases = 32;
 
 const double kInf = std::numeric_limits<double>::infinity();
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -146,14 +148,97 @@ CorpusCase drawCase(int32_t index)
     return c;
 }
 
+// Noisy slow trends, long and with lambda large against their slope, rising
+// and falling: the walk's scans there run for hundreds of samples, so that it
+// tries passages (kPassageScan), in the middle and at the right end. Each case
+// from a seed of its own, mixed, so that no two cases draw the same numbers
+// (splitmix64 from seeds its increment apart, as drawCase's are, draws one
+// stream shifted by one).
+enum Trend { kNoisyRamp, kNoisyWalk, kSlowSine, kNoisyDecay, kTrends };
+
+CorpusCase drawTrend(int32_t index)
+{
+    Rng rng(Rng(0x7e9du + static_cast<uint64_t>(index)).next());
+    const Trend trend = static_cast<Trend>(index % kTrends);
+    /* 5000 to 12,000 samples; one case in four of each shape up to 30,000 */
+    const uint32_t longer = index / kTrends % 4 == 3 ? 25001 : 7001;
+    const int32_t n = 5000 + static_cast<int32_t>(rng.below(longer));
+    const double scale = twoTo(static_cast<int>(rng.below(61)) - 30);
+    const double sign = rng.below(2) ? 1 : -1;
+    double lambda = 0;
+
+    CorpusCase c;
+    c.samples.resize(n);
+    switch (trend) {
+    case kNoisyRamp: /* slope 5e-4 to 2e-3, noise 0.01, lambda 40 or 80 */ {
+        lambda = scale * (rng.below(2) ? 40 : 80);
+        const double slope = sign * scale * 1e-3 * twoTo(static_cast<int>(rng.below(3)) - 1);
+        const double offset = scale * rng.gaussian();
+        for (int32_t i = 0; i < n; ++i)
+            c.samples[i] = offset + slope * i + scale * 0.01 * rng.gaussian();
+        break;
+    }
+    case kNoisyWalk: /* steps 1e-3 and a drift of 1e-4, noise 0.01, lambda 10 to 1000 */ {
+        const double lambdas[] = {10, 100, 1000};
+        lambda = scale * lambdas[rng.below(3)];
+        const double drift = sign * scale * 1e-4;
+        double s = scale * rng.gaussian();
+        for (double& v : c.samples) {
+            s += drift + scale * 1e-3 * rng.gaussian();
+            v = s + scale * 0.01 * rng.gaussian();
+        }
+        break;
+    }
+    case kSlowSine: /* a period of n/2 to 4n samples, amplitude 1, noise 0.001, lambda 10 or 30 */ {
+        lambda = scale * (rng.below(2) ? 10 : 30);
+        const int32_t period = n / 2 + static_cast<int32_t>(rng.below(7 * (n / 2)));
+        const double pi = 3.141592653589793;
+        for (int32_t i = 0; i < n; ++i) {
+            const double t = 2 * pi * (i % period) / period - pi; /* in [-pi, pi) */
+            c.samples[i] = sign * scale * seriesSin(t) + scale * 0.001 * rng.gaussian();
+        }
+        break;
+    }
+    case kNoisyDecay: /* (1 - 3/n)**i, near exp(-3 i/n), noise 1e-4, lambda 1 or 2.5 */ {
+        lambda = scale * (rng.below(2) ? 1 : 2.5);
+        const double factor = 1 - 3.0 / n;
+        double v = sign * scale;
+        for (double& y : c.samples) {
+            y = v + scale * 1e-4 * rng.gaussian();
+            v *= factor;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+
+    /* one case in eight has an infinity or a NaN, in the second half, so
+     * that passages come before it and meet it */
+    if (rng.below(8) == 0) {
+        const double nonFinite[] = {kInf, -kInf, kNaN};
+        const int32_t at = n / 2 + static_cast<int32_t>(rng.below(n / 2));
+        c.samples[at] = nonFinite[rng.below(3)];
+    }
+
+    /* one case in four takes from a quarter of the samples to all */
+    c.width = n;
+    if (rng.below(4) == 0)
+        c.width = n / 4 + static_cast<int32_t>(rng.below(n - n / 4 + 1));
+    c.lambda = lambda;
+    return c;
+}
+
 } // namespace
 
 std::vector<CorpusCase> corpusCases()
 {
     std::vector<CorpusCase> cases;
-    cases.reserve(kCases);
+    cases.reserve(kCases + kTrendCases);
     for (int32_t i = 0; i < kCases; ++i)
         cases.push_back(drawCase(i));
+    for (int32_t i = 0; i < kTrendCases; ++i)
+        cases.push_back(drawTrend(i));
     return cases;
 }
 

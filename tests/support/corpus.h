@@ -4,7 +4,8 @@
 // A fixed seeded corpus of calls, the same on every build, and a digest of a
 // build's results over it: two builds that agree bit for bit on every result
 // give the same digest. Every signal family of the tests is in it, with
-// widths below the length, lambdas of many magnitudes and special values.
+// widths below the length, lambdas of many magnitudes and special values, and
+// long noisy slow trends, on which the walk takes passages.
 
 #include <cstddef>
 #include <cstdint>
