@@ -4,7 +4,8 @@
 # product kernel's counted and checked builds, its builds with weaker skip
 # margins and with a weaker bound on the window sums, its builds with its
 # shortcuts switched (the plain walk, and each shortcut alone with its replay:
-# switched_kernels.h), the corpus that every build's bits are compared on
+# switched_kernels.h), the passages alone with each of their bounds dropped
+# (passage_kernels.h), the corpus that every build's bits are compared on
 # (corpus.h), and for the fuzz harnesses and the gateway's tests the reading of
 # a fuzz input (fuzz_input.h) and the replay of seed files without the fuzzer
 # (replay.h). Built only for what links it.
@@ -14,7 +15,7 @@ include_guard(GLOBAL)
 set(KESPAR_TEST_SUPPORT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/counted_kernel.cpp ${CMAKE_CURRENT_LIST_DIR}/checked_kernel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/margin_kernels.cpp ${CMAKE_CURRENT_LIST_DIR}/weakened_kernel.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/switched_kernels.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/switched_kernels.cpp ${CMAKE_CURRENT_LIST_DIR}/passage_kernels.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reference_walk.cpp ${CMAKE_CURRENT_LIST_DIR}/corpus.cpp
   ${CMAKE_CURRENT_LIST_DIR}/replay.cpp)
 add_library(kespar_test_support STATIC EXCLUDE_FROM_ALL ${KESPAR_TEST_SUPPORT_SOURCES})
