@@ -118,9 +118,10 @@ const char* const kSetNames[kSets] = {
     "other at end", "blocks", "non-finite", "signed zeros", "range", "lambda edge", "ulps"};
 
 // The passages that the passages-alone build replays on each set's 100 cases
-// at least: about half of what it takes.
-const uint64_t kSetFloors[kSets] = {15000, 29000, 24000, 8500,  12000, 3500, 7500,
-                                    1000,  900,   8000,  15000, 7500,  9500, 1900};
+// at least: about half of what it takes (KESPAR_PASSAGE_COUNTS=1 prints
+// those counts).
+const uint64_t kSetFloors[kSets] = {16000, 30000, 25000, 8500,  13000, 500,   1000,
+                                    70,    850,   6000,  17000, 8000,  10000, 11000};
 
 // A noisy ramp of n samples whose scans run about `reach` samples: slope s,
 // lambda = s*reach^2/4, noise from none to twenty times the slope.
@@ -194,12 +195,13 @@ void aimOtherAtEnd(Rng&, const Frontier& f, int32_t, double& v)
     }
 }
 
-// The stress set's case of a seed: lengths 200 to 2200, scans of 40 to 400.
+// The stress set's case of a seed: lengths 600 to 2400, scans of 260 to 560,
+// past the 256 after which the walk takes the passages.
 Case stressCase(Set set, uint64_t seed)
 {
     Rng rng(seed * 0x9e3779b97f4a7c15u + 41);
-    const int32_t n = 200 + static_cast<int32_t>(rng.below(2000));
-    const double reach = 40 + rng.below(360);
+    const int32_t n = 600 + static_cast<int32_t>(rng.below(1800));
+    const double reach = 260 + rng.below(300);
     Case c;
     switch (set) {
     case kSine: {
@@ -501,8 +503,12 @@ TEST(KernelPassage, SameBitsAsThePlainWalkAtTheEdges)
         if (HasFailure())
             return;
     }
-    for (int set = 0; set < kSets; ++set)
+    for (int set = 0; set < kSets; ++set) {
         EXPECT_GT(passages[set], kSetFloors[set]) << kSetNames[set];
+        if (std::getenv("KESPAR_PASSAGE_COUNTS"))
+            std::printf("%s: %llu\n", kSetNames[set],
+                        static_cast<unsigned long long>(passages[set]));
+    }
 }
 
 // Windows longer than the summary holds: a staircase of three plateaus of
@@ -546,38 +552,23 @@ TEST(KernelPassage, WindowsLongerThanTheSummary)
 //   loosen  the near-zero set: a block whose mean lies above the level is
 //           taken as if at its mean
 //
-// Three bounds are headroom, which no input can make matter (tried: the
-// stress sets and these sets at 30 times the budget here, and thirty families
-// of ties, dips of 2*lambda less a few ulps, lost increments, large offsets
-// and scalings):
-//   defect  Where the other side has not moved since the try, its dual stays
-//           at or above the jumping side's: a move leaves the mover at its
-//           inner end and the other within the interval, the levels' gap is
-//           at least 0 from the last move on (it is checked at the try), and
-//           rounding is monotone, fl(tau + fl(v - l)) >= fl(sigma + fl(v - L));
-//           so it jumps only where the jumping side's dual is below -lambda,
-//           which lo excludes without the defect. Where it moved at p, the
-//           defect reaches sample k as (k - p)/c_p times the dual relation's
-//           error at p, which is at most c_p*c_p*rho/4 from the level
-//           roundings since the restart (each at most rho/2, weighted by its
-//           count) and 16*u*lambda*c_p from the additions: in all at most
-//           c_k*(k - q)*rho/4 + 16*u*lambda*(k - q), under the terms of eo
-//           that stay, 2*c_k*(k - q)*rho and 2*(c_k/c_q + 1)*16*u*lambda*(k - q).
-//   widen   A block's prefix extremes at its mean are exact up to u times the
-//           sum of the magnitudes of its terms and prefix sums, at most about
-//           7*u*lambda a sample (twice that for a fall) in a block that can
-//           pass: its sums stay within 2*lambda of S, and the level lies above
-//           the mean by less than 2*lambda/B or the loosening fails the block;
-//           where it lies below, the sums at the level exceed those at the
-//           mean by i*(mean - level) at the i-th sample, far more than their
-//           rounding. Against that, lo gives 42*u*lambda a sample and eo at
-//           least 104, of which the walk's own roundings take at most 21 and 52.
-//   sums    The query's running sum repeats the walk's own subtraction y - L,
-//           so that it and the jumping side's dual differ by their additions'
-//           roundings alone, at most 3*u*lambda a sample, and 2*u*lambda for
-//           S's start, against hi's 10*u*lambda a sample; a block's sum adds
-//           one rounding of at most 6*u*lambda against the 5*u*lambda*B that
-//           hi leaves over the walk's own; lo and eo are larger still.
+// Three bounds are not caught: defect, widen and sums. No input was found
+// that makes one of them matter (tried: the stress sets and these sets at 30
+// times the budget here, and thirty families of ties, dips of 2*lambda less a
+// few ulps, lost increments, large offsets and scalings). The proof
+// (docs/passages.md, "The margins as computed") needs each, and none is
+// headroom there:
+//   defect  the other side's dual relation at the try, the rounding of a few
+//           operations at q; it matters only through the other side's moves
+//           after q, where eo's level terms, which are caught, are larger
+//   widen   a block's own prefix roundings, u times the magnitudes of its
+//           terms and sums, of the order of the walk's own drift that lo and
+//           eo allow for; to matter they would have to fall the same way as
+//           the walk's over a whole block and use up lo's factor 2
+//   sums    the query's running rounding, which repeats the walk's own
+//           subtraction y - L, so that the two differ only by the additions'
+//           roundings, against hi's margin of the same order with its factor
+//           2 and its 4*u*lambda
 // A set made against bounds: its cases, and the bounds whose builds it must
 // catch.
 struct Attack {
