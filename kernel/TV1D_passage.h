@@ -44,10 +44,13 @@
  *
  * Cost:
  *   The room runs the scans itself, out of line, on copies of the walk's
- *   state, while they are long; it returns to the walk at the first short
- *   scan or after kPassageIdle long scans in a row that it could not settle.
- *   A stay that settles nothing doubles the long scans to let pass before the
- *   next, up to kWaitMax. */
+ *   state, while they are long (kPassageScan), taking the monotone stretches
+ *   and the clean right-end passes where the walk would; it returns to the
+ *   walk at the first shorter scan, after kPassageIdle long scans in a row
+ *   that it could not settle, or where its failed tries have cost more than
+ *   it saved by kPassageLoss samples. A stay that did not pay doubles the
+ *   long scans to let pass before the next, up to kWaitMax (noisy steps,
+ *   whose plateaus give long scans that seldom settle). */
 
 namespace tv1d
 {
@@ -67,6 +70,13 @@ const int32_t kPassageBlock = 16;
  * left to the plain steps, or one shorter. */
 const int32_t kPassageTry = 4;
 const int32_t kPassageIdle = 2;
+
+/* What a failed try costs, in samples that a settled scan saves (a query
+ * costs about as much as 100 to 200 of the skip path's steps, a plain step
+ * in the room more than one of them); a stay ends where it has lost this
+ * much more than it saved. */
+const int64_t kPassageMissCost = 256;
+const int64_t kPassageLoss = 1024;
 
 /* The bounds of a passage, for P::passageWeakened: a test build that sets
  * one of these bits drops that bound (sets it to 0), and its stress sets must
@@ -116,7 +126,7 @@ struct PassageLevel {
 };
 
 /* The pacing of the room's stays: the long scans to let pass before the next,
- * and how many after a stay that settled nothing. */
+ * and how many after a stay that did not pay. */
 struct Pace {
     int32_t wait;
     int32_t backoff;
@@ -509,13 +519,16 @@ template <class P> TV1D_INLINE bool replayStill(const Walk<P>& w, int closes)
  * steps: the scans and passes, each settled by a certified passage or a pass
  * that stays still, or taken by the plain steps, up to the first short scan,
  * kPassageIdle long ones in a row left to the plain steps, or the right end's
- * last pass. Returns how many it settled. */
+ * last pass, or where its failed tries have cost kPassageLoss more than it
+ * saved (the walk then goes on mid-scan). True when the stay paid: the
+ * samples it settled outweigh its failed tries at kPassageMissCost each. */
 template <class P>
-TV1D_INLINE int32_t passageWalk(Lookahead<P>& a, PassageSummary& sm, Walk<P>& w, Dir d, bool atEnd,
-                                int32_t scanned)
+TV1D_INLINE bool passageWalk(Lookahead<P>& a, PassageSummary& sm, Walk<P>& w, Dir d, bool atEnd,
+                             int32_t scanned)
 {
     const int32_t W = a.width - 1;
-    int32_t settled = 0, idle = 0;
+    int32_t idle = 0;
+    int64_t gain = 0; /* the samples settled, less kPassageMissCost a failed try */
     for (;;) {
         const bool tries = scanned >= kPassageScan;
         int32_t tryAt = kPassageTry;
@@ -558,6 +571,9 @@ TV1D_INLINE int32_t passageWalk(Lookahead<P>& a, PassageSummary& sm, Walk<P>& w,
                     if (end >= 0)
                         break;
                 }
+                gain -= kPassageMissCost;
+                if (gain < -kPassageLoss)
+                    return false; /* mid-scan: the walk goes on */
                 tryAt *= 2;
             }
         }
@@ -587,7 +603,7 @@ TV1D_INLINE int32_t passageWalk(Lookahead<P>& a, PassageSummary& sm, Walk<P>& w,
                                sameBits(px.level, x.level));
                 }
             }
-            ++settled;
+            gain += end - w.pos;
             idle = 0;
             scanned = end - w.segStart;
             w.write(x.level, x.mark);
@@ -608,7 +624,7 @@ TV1D_INLINE int32_t passageWalk(Lookahead<P>& a, PassageSummary& sm, Walk<P>& w,
             d = to;
             atEnd = false;
             if (scanned < kPassageScan || ++idle >= kPassageIdle)
-                return settled;
+                return gain > 0;
         }
         if (!reachedEnd) {
             /* the monotone stretches first, as the walk's jump() takes them:
@@ -626,24 +642,24 @@ TV1D_INLINE int32_t passageWalk(Lookahead<P>& a, PassageSummary& sm, Walk<P>& w,
                     P::onStretch(W - w.pos);
                 if (P::checking)
                     P::premise(replayStill(w, closes));
-                ++settled;
+                gain += W - w.pos;
                 idle = 0;
             } else if (++idle >= kPassageIdle) {
-                return settled;
+                return gain > 0;
             }
             const bool crossed = w.high.level <= w.low.level;
             scanned = W - w.segStart;
             if (closes < 0)
                 closes = w.low.slack < 0 ? kDown : w.high.slack > 0 ? kUp : -1;
             if (closes < 0) /* the tail, which the walk writes */
-                return settled;
+                return gain > 0;
             if (P::counting && crossed)
                 P::onCrossed();
             w.pos = W;
             const bool more = closes == kDown ? w.template endClose<kDown>(crossed)
                                               : w.template endClose<kUp>(crossed);
             if (!more)
-                return settled;
+                return gain > 0;
             d = closes == kDown ? kDown : kUp;
             atEnd = true;
             /* and the right-end passes on a clean tail, as closeAtEnd()
@@ -656,7 +672,7 @@ TV1D_INLINE int32_t passageWalk(Lookahead<P>& a, PassageSummary& sm, Walk<P>& w,
             }
         }
         if (w.pos == W)
-            return settled;
+            return gain > 0;
     }
 }
 
@@ -672,7 +688,7 @@ template <class P> template <Dir d> TV1D_INLINE bool Walk<P>::passage(bool atEnd
     if (!(lambda >= k2m900 && lambda <= k2p900))
         return false;
     Walk<P> copy = *this;
-    if (ahead.passages(d, atEnd, scanned, copy) != 0)
+    if (ahead.passages(d, atEnd, scanned, copy))
         p.backoff = 1;
     else
         p.backoff = p.backoff < kWaitMax ? 2 * p.backoff : p.backoff;

@@ -470,8 +470,8 @@ template <class P> struct Lookahead {
     /* The passages' stay from w, a restart after a jump in direction d or
      * where atEnd a right-end close of side d, that ended a scan or pass of
      * `scanned` steps (passageWalk), with the summary on this function's
-     * stack. Returns how many scans and passes it settled. */
-    TV1D_NOINLINE TV1D_NOTHROW int32_t passages(Dir d, bool atEnd, int32_t scanned, Walk<P>& w)
+     * stack. True when the stay paid (passageWalk). */
+    TV1D_NOINLINE TV1D_NOTHROW bool passages(Dir d, bool atEnd, int32_t scanned, Walk<P>& w)
     {
         /* Every slot empty: a tag no block has, a distinct one each, so that
          * no compiler makes the loop a call of a pattern fill. */
