@@ -248,6 +248,20 @@ class RatioReporter : public benchmark::ConsoleReporter
     }
 };
 
+// One row: kernel on the family at lambda and length n, in milliseconds, with
+// the fastest of its repetitions as the statistic "min".
+benchmark::internal::Benchmark* registerRow(const char* name, Kernel kernel, Family family,
+                                            double lambda, int32_t n)
+{
+    return benchmark::RegisterBenchmark(name, runKernel, kernel, family, lambda)
+        ->Arg(n)
+        ->ArgName("n")
+        ->ComputeStatistics(
+            "min",
+            [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
+        ->Unit(benchmark::kMillisecond);
+}
+
 void registerRows()
 {
     struct Rows {
@@ -292,15 +306,7 @@ void registerRows()
                     char name[64];
                     std::snprintf(name, sizeof name, "%s/%s/lambda:%g", kernel ? "new" : "first",
                                   kFamilyNames[r.family], lambda);
-                    benchmark::RegisterBenchmark(
-                        name, runKernel, kernel ? TV1D_denoise : TV1D_reference, r.family, lambda)
-                        ->Arg(n)
-                        ->ArgName("n")
-                        ->ComputeStatistics("min",
-                                            [](const std::vector<double>& v) {
-                                                return *std::min_element(v.begin(), v.end());
-                                            })
-                        ->Unit(benchmark::kMillisecond);
+                    registerRow(name, kernel ? TV1D_denoise : TV1D_reference, r.family, lambda, n);
                 }
         }
 }
@@ -338,14 +344,7 @@ void registerTrendRows()
                 std::snprintf(name, sizeof name, "trend/%s/lambda:%g", kFamilyNames[r.family],
                               lambda);
                 benchmark::internal::Benchmark* row =
-                    benchmark::RegisterBenchmark(name, runKernel, TV1D_denoise, r.family, lambda)
-                        ->Arg(n)
-                        ->ArgName("n")
-                        ->ComputeStatistics("min",
-                                            [](const std::vector<double>& v) {
-                                                return *std::min_element(v.begin(), v.end());
-                                            })
-                        ->Unit(benchmark::kMillisecond);
+                    registerRow(name, TV1D_denoise, r.family, lambda, n);
                 if (n >= r.once)
                     row->Iterations(1);
             }

@@ -162,21 +162,10 @@ struct Found {
 // against the plain walk.
 Found expectPlainBits(const Case& c)
 {
-    const int32_t n = static_cast<int32_t>(c.y.size());
-    std::vector<double> want(n), got(n), checked(n), counted(n);
-    TV1D_reference(c.y.data(), want.data(), n, c.lambda);
-    TV1D_denoise(c.y.data(), got.data(), n, c.lambda);
-    const uint64_t failures = tv1dPremiseFailures;
-    TV1D_denoise_checked(c.y.data(), checked.data(), n, c.lambda);
-    EXPECT_EQ(tv1dPremiseFailures, failures) << "the checked build's replay disagreed";
     tv1dStretches = 0;
-    TV1D_denoise_counted(c.y.data(), counted.data(), n, c.lambda);
-    EXPECT_EQ(bitsOf(got), bitsOf(want));
-    EXPECT_EQ(bitsOf(checked), bitsOf(want));
-    EXPECT_EQ(bitsOf(counted), bitsOf(want));
     Found found;
+    found.alone = expectProductBits(c.y, c.lambda);
     found.stretches = tv1dStretches;
-    found.alone = expectSwitchedBits(c.y, c.lambda, want);
     return found;
 }
 

@@ -347,18 +347,7 @@ Case stressCase(Set set, uint64_t seed)
 // replayed.
 uint64_t expectPlainBits(const Case& c)
 {
-    const int32_t n = static_cast<int32_t>(c.y.size());
-    std::vector<double> want(n), got(n), checked(n), counted(n);
-    TV1D_reference(c.y.data(), want.data(), n, c.lambda);
-    TV1D_denoise(c.y.data(), got.data(), n, c.lambda);
-    const uint64_t failures = tv1dPremiseFailures;
-    TV1D_denoise_checked(c.y.data(), checked.data(), n, c.lambda);
-    EXPECT_EQ(tv1dPremiseFailures, failures) << "the checked build's replay disagreed";
-    TV1D_denoise_counted(c.y.data(), counted.data(), n, c.lambda);
-    EXPECT_EQ(bitsOf(got), bitsOf(want));
-    EXPECT_EQ(bitsOf(checked), bitsOf(want));
-    EXPECT_EQ(bitsOf(counted), bitsOf(want));
-    return expectSwitchedBits(c.y, c.lambda, want)[kPassagesAlone];
+    return expectProductBits(c.y, c.lambda)[kPassagesAlone];
 }
 
 // The exact a + b less its rounded sum.

@@ -3,7 +3,11 @@
 
 // The stress sets' run of the walk with its shortcuts switched
 // (switched_kernels.h): each build against the plain walk's bits.
+#include "TV1D_denoise.h"
 #include "bits.h"
+#include "checked_kernel.h"
+#include "counted_kernel.h"
+#include "reference_walk.h"
 #include "switched_kernels.h"
 
 #include <array>
@@ -37,6 +41,25 @@ inline SwitchedCounts expectSwitchedBits(const std::vector<double>& y, double la
     }
     EXPECT_EQ(replayed[kPlainWalk], 0u) << "the plain walk took a shortcut";
     return replayed;
+}
+
+// The plain walk's bits of y, and against them the product's, the checked
+// build's (with no replay failing) and the counted build's, then every
+// switched build's as above; returns what each switched build replayed.
+inline SwitchedCounts expectProductBits(const std::vector<double>& y, double lambda)
+{
+    const int32_t n = static_cast<int32_t>(y.size());
+    std::vector<double> want(n), got(n), checked(n), counted(n);
+    TV1D_reference(y.data(), want.data(), n, lambda);
+    TV1D_denoise(y.data(), got.data(), n, lambda);
+    const uint64_t failures = tv1dPremiseFailures;
+    TV1D_denoise_checked(y.data(), checked.data(), n, lambda);
+    EXPECT_EQ(tv1dPremiseFailures, failures) << "the checked build's replay disagreed";
+    TV1D_denoise_counted(y.data(), counted.data(), n, lambda);
+    EXPECT_EQ(bitsOf(got), bitsOf(want));
+    EXPECT_EQ(bitsOf(checked), bitsOf(want));
+    EXPECT_EQ(bitsOf(counted), bitsOf(want));
+    return expectSwitchedBits(y, lambda, want);
 }
 
 #endif
