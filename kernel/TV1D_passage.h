@@ -676,6 +676,13 @@ TV1D_INLINE bool passageWalk(Lookahead<P>& a, PassageSummary& sm, Walk<P>& w, Di
     }
 }
 
+template <class P> TV1D_INLINE bool Walk<P>::stretchFails() const
+{
+    /* a try that finds scans leaves the backoff at 2, one that finds none
+     * doubles it from there */
+    return !P::monotoneStretches || ahead.stretch.backoff > 2;
+}
+
 /* At a restart after a jump in direction d, or where atEnd a right-end close
  * of side d, that ended a scan or pass of `scanned` steps: the room's stay,
  * paced as the other shortcuts' tries are. True when it ran: the walk's state

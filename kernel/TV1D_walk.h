@@ -339,7 +339,7 @@ template <class P> struct Walk {
         if (P::rightEndPasses && longPass)
             endPasses<d>();
         if (P::passages && passed >= kPassageScan && !crossed && pos < width - 1 &&
-            passage<d>(true, passed))
+            stretchFails() && passage<d>(true, passed))
             return segStart < width;
         return true;
     }
@@ -367,7 +367,7 @@ template <class P> struct Walk {
             if (pos == width - 1)
                 return true;
         }
-        if (P::passages && scanned >= kPassageScan && passage<d>(false, scanned))
+        if (P::passages && scanned >= kPassageScan && stretchFails() && passage<d>(false, scanned))
             return segStart < width;
         if (P::skipSides) {
             Side& o = side<flip(d)>();
@@ -376,6 +376,11 @@ template <class P> struct Walk {
         }
         return true;
     }
+
+    /* Whether the monotone stretches' last try found nothing (or they are
+     * off): only then the passages, whose summary costs a clean stretch more
+     * than the stretches do. */
+    TV1D_INLINE bool stretchFails() const;
 
     /* The shortcuts, each defined in its own file. */
     template <Dir d> void skip();
