@@ -12,6 +12,15 @@
 #define TV1D_NOINLINE __attribute__((noinline))
 #endif
 
+/* TV1D_RARELY(c) around a condition that seldom holds, so that the compiler
+ * lays out what it guards away from the walk's loops: the passages' entry,
+ * present in the walk, cost a daily cycle's scans 2 to 3% without it. */
+#if defined(__GNUC__)
+#define TV1D_RARELY(c) __builtin_expect(!!(c), 0)
+#else
+#define TV1D_RARELY(c) (c)
+#endif
+
 /* TV1D_NOTHROW on a function out of line whose body the compiler sees only
  * after its callers (a template's): unoptimised, g++ would otherwise give
  * each caller an unwinding path, and the module a need of the C++ runtime.

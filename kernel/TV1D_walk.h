@@ -338,7 +338,7 @@ template <class P> struct Walk {
             return false;
         if (P::rightEndPasses && longPass)
             endPasses<d>();
-        if (P::passages && passed >= kPassageScan && !crossed && pos < width - 1 &&
+        if (P::passages && TV1D_RARELY(passed >= kPassageScan) && !crossed && pos < width - 1 &&
             stretchFails() && passage<d>(true, passed))
             return segStart < width;
         return true;
@@ -367,7 +367,8 @@ template <class P> struct Walk {
             if (pos == width - 1)
                 return true;
         }
-        if (P::passages && scanned >= kPassageScan && stretchFails() && passage<d>(false, scanned))
+        if (P::passages && TV1D_RARELY(scanned >= kPassageScan) && stretchFails() &&
+            passage<d>(false, scanned))
             return segStart < width;
         if (P::skipSides) {
             Side& o = side<flip(d)>();
