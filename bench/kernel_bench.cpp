@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <map>
 #include <string>
 #include <tuple>
@@ -96,14 +97,19 @@ void runKernel(benchmark::State& state, Kernel kernel, Family family, double lam
 
     uint64_t steps = 0, taken = 0;
     // A slow trend row's counted calls take about as long as its timed ones:
-    // they are made once per row, not once per run of it.
+    // they are made once per row, not once per run of it. The counted build
+    // finds the sample of each jump that a passage settles with the jumping
+    // side's own additions, so on the worst case, whose passages run to the
+    // end, it takes the plain walk's n*n/2 additions: past 1e5 samples that
+    // row is not counted (its steps are the worst case's, about n/2 a sample).
+    const bool counted = !(family == kTrendWorstCase && n > 100000);
     static std::map<std::tuple<int, int32_t, double>, std::pair<uint64_t, uint64_t>> trendCounts;
     const std::tuple<int, int32_t, double> key(family, n, lambda);
     const auto known = trendCounts.find(key);
-    if (known != trendCounts.end()) {
+    if (counted && known != trendCounts.end()) {
         steps = known->second.first;
         taken = known->second.second;
-    } else {
+    } else if (counted) {
         for (const std::vector<double>& in : inputs.signals) {
             tv1dSteps = tv1dWindowSteps = 0;
             TV1D_denoise_counted(in.data(), out.data(), n, lambda);
@@ -125,8 +131,9 @@ void runKernel(benchmark::State& state, Kernel kernel, Family family, double lam
 
     state.counters["ns_per_sample"] = 1e9 * perCall / n;
     state.counters["x_memcpy"] = perCall / inputs.memcpySeconds;
-    state.counters["steps"] = double(steps) / (double(n) * inputs.signals.size());
-    state.counters["taken"] = double(taken) / (double(n) * inputs.signals.size());
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    state.counters["steps"] = counted ? double(steps) / (double(n) * inputs.signals.size()) : nan;
+    state.counters["taken"] = counted ? double(taken) / (double(n) * inputs.signals.size()) : nan;
 }
 
 // The console output, and a table of ratios at the end.
@@ -220,6 +227,8 @@ class RatioReporter : public benchmark::ConsoleReporter
     static std::string figure(double v)
     {
         char text[32];
+        if (v != v)
+            return "-"; /* not counted */
         std::snprintf(text, sizeof text, v >= 100 ? "%.0f" : "%.3g", v);
         return text;
     }

@@ -18,9 +18,9 @@ extern uint64_t tv1dSteps;
 extern uint64_t tv1dCrossed;
 extern uint64_t tv1dEndWritten;
 
-// Scans whose jump was found from the window sum on a monotone stretch, and
-// their steps (counted in tv1dSteps too, as the plain walk takes them), since
-// the caller last set them to 0.
+// Scans and right-end passes settled from sums (on a monotone stretch, at the
+// right end, or by a passage), and their steps (counted in tv1dSteps too, as
+// the plain walk takes them), since the caller last set them to 0.
 extern uint64_t tv1dStretches;
 extern uint64_t tv1dWindowSteps;
 
