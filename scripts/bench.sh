@@ -9,15 +9,14 @@
 # Rows named trend/ (noisy slow trends: ramps, a slow sine, a random walk, a
 # decay and a daily cycle with noise, a ramp on a large offset, the walk's
 # worst case with noise; the kernel alone) are left out unless the filter
-# names them, that is holds "trend"; some take minutes a call. They bring
-# white noise with lambda 1 at each length, and a closing table gives each
-# row's time per sample over that noise's at the same n in the same run:
+# names them, that is holds "trend". They bring white noise with lambda 1 at
+# each length, and a closing table gives each row's time per sample over that
+# noise's at the same n in the same run (about 3 min):
 #   KESPAR_BENCH_CPU=5 bash scripts/bench.sh --benchmark_filter='^trend/'
-# (all of them, about 35 min; the rows whose calls take long run once
-# per repetition and carry "/iterations:1" in their names, so match a length
-# with 'n:100000(/|$)'). Without the two longest rows at n = 1e6, about 3 min:
-#   KESPAR_BENCH_CPU=5 bash scripts/bench.sh --benchmark_filter='^trend/(noise|ramp|sine|walk|decay|daily)|^trend/(offset_ramp|worst_case_noise)/.*/n:(10000|100000)(/|$)'
-# docs/kernel.md ("Noisy slow trends") describes the rows and has their figures.
+# The rows whose calls took a second or more before the passages run once per
+# repetition and carry "/iterations:1" in their names, so match a length with
+# 'n:100000(/|$)'. docs/kernel.md ("Noisy slow trends") describes the rows and
+# has their figures.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib.sh
