@@ -24,7 +24,7 @@ function y = kespar(x, width, lambda)
 %   is), on clean slow signals (ramps, staircases, the turns of a sine) and
 %   on noisy slow trends (ramps, drifts, slow cycles, decays) whose segments
 %   re-read 256 samples or more, about sqrt(4*LAMBDA/slope): those are
-%   settled from a fixed 12 KB summary of the samples, at 2 to 20 times the
+%   settled from a fixed 12 KB summary of the samples, at 1.6 to 20 times the
 %   cost of white noise whatever LAMBDA is. It is not linear where the
 %   segments re-read fewer samples (up to that many steps per sample), and
 %   on the worst case, where the cost per sample grows with log(n). A call
