@@ -118,8 +118,8 @@ const char* const kSetNames[kSets] = {
     "other at end", "blocks", "non-finite", "signed zeros", "range", "lambda edge", "ulps"};
 
 // The passages that the passages-alone build replays on each set's 100 cases
-// at least: about half of what it takes (KESPAR_PASSAGE_COUNTS=1 prints
-// those counts).
+// at least (and in proportion for another budget): about half of what it takes
+// (KESPAR_PASSAGE_COUNTS=1 prints those counts).
 const uint64_t kSetFloors[kSets] = {16000, 30000, 25000, 8500,  13000, 500,   1000,
                                     70,    850,   6000,  17000, 8000,  10000, 11000};
 
@@ -493,7 +493,8 @@ TEST(KernelPassage, SameBitsAsThePlainWalkAtTheEdges)
             return;
     }
     for (int set = 0; set < kSets; ++set) {
-        EXPECT_GT(passages[set], kSetFloors[set]) << kSetNames[set];
+        if (passageTrials() >= 100) /* fewer cases leave the sparse sets to chance */
+            EXPECT_GT(passages[set], kSetFloors[set] * passageTrials() / 100) << kSetNames[set];
         if (std::getenv("KESPAR_PASSAGE_COUNTS"))
             std::printf("%s: %llu\n", kSetNames[set],
                         static_cast<unsigned long long>(passages[set]));
