@@ -404,10 +404,11 @@ TV1D_INLINE int32_t certify(Lookahead<P>& a, PassageSummary& sm, const Walk<P>& 
     const int32_t last = reach < a.width - 1 ? int32_t(reach) : a.width - 1;
     const double lm = magnitude(w.low.level), hm = magnitude(w.high.level);
     const double Lm = (lm > hm ? lm : hm) + a.lambda;
-    /* O's level stays below L + lambda/2 over the reach (P) */
+    /* O's level stays below L + lambda/2 over the reach (P): its bound, whose
+     * own few roundings 3/16 against 1/4 more than cover */
     const double jm = last - q;
     if (!((defect + 6 * kUnit * a.lambda * jm) / count + kUnit * (4 * G + jm * Lm) <=
-          0.25 * a.lambda))
+          0.1875 * a.lambda))
         return -1;
     const PassageMargins<P> mg{a.lambda, 1 / count, defect, G, passageKeeps<P>(kPassageRho) * Lm,
                                q};
