@@ -493,8 +493,9 @@ TEST(KernelPassage, SameBitsAsThePlainWalkAtTheEdges)
             return;
     }
     for (int set = 0; set < kSets; ++set) {
-        if (passageTrials() >= 100) /* fewer cases leave the sparse sets to chance */
+        if (passageTrials() >= 100) { /* fewer cases leave the sparse sets to chance */
             EXPECT_GT(passages[set], kSetFloors[set] * passageTrials() / 100) << kSetNames[set];
+        }
         if (std::getenv("KESPAR_PASSAGE_COUNTS"))
             std::printf("%s: %llu\n", kSetNames[set],
                         static_cast<unsigned long long>(passages[set]));
