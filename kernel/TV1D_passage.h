@@ -3,9 +3,10 @@
 
 /* Passages: after a long scan that ended in a jump in direction d, on a noisy
  * slow trend, the next scans' jumps certified from prefix sums instead of
- * their steps, each segment written as the jump writes it. Reached from
- * Walk::jump() (P::passages); included by TV1D_walk.h. The proof is in
- * docs/passages.md.
+ * their steps, each segment written as the jump writes it; and at the right
+ * end, the passes in which neither side moves (stillPass). Reached from
+ * Walk::jump() and Walk::closeAtEnd() (P::passages); included by
+ * TV1D_walk.h. The proof is in docs/passages.md.
  *
  * Method:
  *   The side X that jumped last stops moving early in each scan on a trend;
@@ -24,14 +25,20 @@
  *   depends on segStart alone.
  *
  *   The sums come from a summary of blocks of 16, 64, ..., 2**20 samples,
- *   aligned to absolute indices: each block's sum as hi + lo, its range, and
- *   the extremes, largest fall and largest rise of its prefix sums of
- *   y - ref, ref its mean, widened by their rounding bound. At another level
- *   L a block's bounds loosen by its length times |L - ref|. A block is built
- *   the first time a query asks for it and reused by later restarts, whatever
- *   their L. Where a block fails, the query steps down to smaller blocks, and
- *   below 16 reads the samples one by one; where a sample fails, the plain
- *   steps go on and the next try comes twice as far past X's mark.
+ *   aligned to absolute indices: each block's sum as hi + lo, its largest
+ *   magnitude, and the extremes, largest fall and largest rise of its prefix
+ *   sums of y - ref, ref its mean, widened by their rounding bound. At
+ *   another level L its extremes are taken from its start or its end, as
+ *   L - ref pushes them, and its fall loosens by its length times L - ref
+ *   where L lies above ref (blockBounds). A block is built the first time a
+ *   query asks for it and reused by later restarts, whatever their L. Where a
+ *   block fails, the query steps down to smaller blocks, and below 16 reads
+ *   the samples one by one; where a sample fails, the plain steps go on and
+ *   the next try comes twice as far past X's mark.
+ *
+ *   At the right end, a pass in which neither side moves after q is decided
+ *   by each side's slack, its running sum from q, kept inside
+ *   (-lambda, lambda) by the walk's drift and of a sure sign at the end.
  *
  *   Every test is strict, so NaN fails it. Samples and levels beyond 2**900,
  *   and lambda outside [2**-900, 2**900], get no try.
