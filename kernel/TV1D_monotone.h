@@ -61,22 +61,6 @@ template <Dir d, class P> TV1D_INLINE bool extendStretch(Lookahead<P>& a)
     return true;
 }
 
-/* Where the scan that findJump() covers jumps, s side d as its run left it:
- * past the run, side d's own additions from its mark on are all that its
- * steps do, the first beyond its outer end the jump; at + 1 if none by
- * `at`. */
-template <Dir d, class P> TV1D_INLINE int32_t jumpOf(Lookahead<P>& a, const Side& s, int32_t at)
-{
-    const double outer = d == kUp ? a.lambda : -a.lambda;
-    double slack = s.slack;
-    for (int32_t k = s.mark + 1; k <= at; ++k) {
-        slack = slack + (a.input[k] - s.level);
-        if (beyond<d>(slack, outer))
-            return k;
-    }
-    return at + 1;
-}
-
 /* At a restart at `from` after a jump in direction d, s side d as the restart
  * set it and otherLevel the other side's level: true when s now holds the
  * level and the mark at which the plain walk's scan jumps in direction d, at
@@ -149,7 +133,7 @@ TV1D_INLINE bool findJump(Lookahead<P>& a, const int32_t from, const double othe
         const double before = sum - (a.input[at] - h);
         const double b = bound + magnitude(before) * P::stretchRounding;
         if (!beyond<flip(d)>(before, d == kUp ? bar - b : bar + b))
-            jumped = jumpOf<d>(a, s, at);
+            jumped = jumpOf<d>(a, s, s.mark, at); /* past the run, side d only adds */
     }
 
     /* The other side cannot jump before it. Past a turn too: every

@@ -59,15 +59,12 @@
  *   long scans to let pass before the next, up to kWaitMax (noisy steps,
  *   whose plateaus give long scans that seldom settle). */
 
+#include "TV1D_summary.h"
+
+#include "TV1D_stillpass.h"
+
 namespace tv1d
 {
-
-/* The summary's shape: blocks of 16 * 4**j samples, j below kPassageLevels,
- * kPassageSlots of each size, block b in one of the two slots of set
- * b % (kPassageSlots / 2). */
-const int32_t kPassageLevels = 9;
-const int32_t kPassageSlots = 16;
-const int32_t kPassageBlock = 16;
 
 /* A stay comes only after a scan of kPassageScan (TV1D_walk.h) or more, and
  * a try only while the scans are that long: a query costs about as much as
@@ -85,163 +82,12 @@ const int32_t kPassageIdle = 2;
 const int64_t kPassageMissCost = 256;
 const int64_t kPassageLoss = 1024;
 
-/* The bounds of a passage, for P::passageWeakened: a test build that sets
- * one of these bits drops that bound (sets it to 0), and its stress sets must
- * then find a scan that the checked replay disagrees with. */
-enum PassageBound {
-    kPassageLo = 1,      /* S above 0: X does not move */
-    kPassageEo = 2,      /* a fall of S short of 2*lambda: O does not jump */
-    kPassageHi = 4,      /* S past 2*lambda: X has jumped by A */
-    kPassageDefect = 8,  /* O's dual relation at q, in lo and eo */
-    kPassageRho = 16,    /* O's level roundings relative to its level, in eo */
-    kPassageWiden = 32,  /* a block's prefix extremes' own rounding */
-    kPassageLoosen = 64, /* a block taken at another level than its mean */
-    kPassageSums = 128   /* the rounding of the query's running sum S */
-};
-
-/* 1, or 0 where the policy drops bound b. */
-template <class P> constexpr double passageKeeps(int b)
-{
-    return (P::passageWeakened & b) != 0 ? 0.0 : 1.0;
-}
-
-/* 2**-53, the unit roundoff, and just over twice it. */
-const double kUnit = 1.1102230246251565e-16;
-const double kTwoUnits = 2.0000000000000004 * kUnit;
-
-/* One block of B samples from b*B on: its sum as hi + lo, exact up to
- * err * 2**-53 (as a Window's), its largest magnitude (NaN where the sum is
- * not finite, so where a sample is NaN or infinite), ref = the sum / B, and for the prefix sums of
- * y - ref within the block, their least and greatest value, their largest fall and largest rise,
- * each widened by its rounding bound. */
-struct PassageBlock {
-    double hi;
-    double lo;
-    double err;
-    double ymag;
-    double ref;
-    double least;
-    double greatest;
-    double total; /* the last prefix sum: the sum of y - ref, near 0 */
-    double fall;
-    double rise;
-};
-
-struct PassageLevel {
-    PassageBlock block[kPassageSlots];
-    int32_t tag[kPassageSlots]; /* the block index held, or a negative one */
-};
-
 /* The pacing of the room's stays: the long scans to let pass before the next,
  * and how many after a stay that did not pay. */
 struct Pace {
     int32_t wait;
     int32_t backoff;
 };
-
-struct PassageSummary {
-    PassageLevel level[kPassageLevels];
-};
-
-static_assert(sizeof(PassageSummary) == 12096, "the summary's size, as the header states it");
-
-/* The lowest and the highest set bit of x > 0. */
-#if defined(__GNUC__)
-TV1D_INLINE int32_t lowestBit(uint32_t x)
-{
-    return __builtin_ctz(x);
-}
-TV1D_INLINE int32_t highestBit(uint32_t x)
-{
-    return 31 - __builtin_clz(x);
-}
-#else
-TV1D_INLINE int32_t lowestBit(uint32_t x)
-{
-    int32_t b = 0;
-    while ((x & 1) == 0) {
-        x >>= 1;
-        ++b;
-    }
-    return b;
-}
-TV1D_INLINE int32_t highestBit(uint32_t x)
-{
-    int32_t b = 0;
-    while (x >>= 1)
-        ++b;
-    return b;
-}
-#endif
-
-/* The largest size j whose block from k + 1 on is aligned and ends by last,
- * or -1 where none is: the samples are then read one by one. Every smaller
- * size's block from there is aligned and ends by last too. */
-TV1D_INLINE int32_t largestBlock(int32_t k, int32_t last)
-{
-    const uint32_t from = uint32_t(k) + 1, room = uint32_t(last - k);
-    if ((from & (kPassageBlock - 1)) != 0 || room < uint32_t(kPassageBlock))
-        return -1;
-    const int32_t aligned = (lowestBit(from) - 4) / 2, fits = (highestBit(room) - 4) / 2;
-    const int32_t j = aligned < fits ? aligned : fits;
-    return j < kPassageLevels - 1 ? j : kPassageLevels - 1;
-}
-
-/* The block of level j at index b, built from the samples where the slot
- * holds another. */
-template <class P>
-TV1D_INLINE const PassageBlock& summaryBlock(Lookahead<P>& a, PassageSummary& sm, int32_t j,
-                                             int32_t b)
-{
-    PassageLevel& lv = sm.level[j];
-    /* two ways a set: a query reads blocks near its start and near its end,
-     * whose indices may fall in one set; the way with the lower index, the
-     * one that the queries have moved past, makes room */
-    const int32_t first = (b & (kPassageSlots / 2 - 1)) * 2;
-    const int32_t held = lv.tag[first] == b ? first : first + 1;
-    if (lv.tag[held] == b)
-        return lv.block[held];
-    const int32_t slot = lv.tag[first] < lv.tag[first + 1] ? first : first + 1;
-    PassageBlock& k = lv.block[slot];
-    lv.tag[slot] = b;
-    const int32_t size = kPassageBlock << (2 * j);
-    const int32_t from = b * size;
-    const int32_t to = from + size;
-    Window w = emptyWindow();
-    double ymag = 0;
-    for (int32_t i = from; i < to; ++i) {
-        const double y = a.input[i];
-        w.add(y);
-        ymag = magnitude(y) > ymag ? magnitude(y) : ymag;
-    }
-    const double ref = w.hi / size;
-    double sum = 0, least = 0, greatest = 0, mag = 0, top = 0, bottom = 0, fall = 0, rise = 0;
-    for (int32_t i = from; i < to; ++i) {
-        const double t = a.input[i] - ref;
-        sum = sum + t;
-        mag = mag + (magnitude(t) + magnitude(sum));
-        if (i == from || sum < least)
-            least = sum;
-        if (i == from || sum > greatest)
-            greatest = sum;
-        fall = top - sum > fall ? top - sum : fall;
-        rise = sum - bottom > rise ? sum - bottom : rise;
-        top = sum > top ? sum : top;
-        bottom = sum < bottom ? sum : bottom;
-    }
-    const double e = passageKeeps<P>(kPassageWiden) * 4 * kUnit * mag; /* twice its rounding */
-    k.hi = w.hi;
-    k.lo = w.lo;
-    k.err = w.err;
-    k.ymag = ymag + 0 * w.hi; /* NaN where the sum is not finite */
-    k.ref = ref;
-    k.least = least - e;
-    k.greatest = greatest + e;
-    k.total = sum;
-    k.fall = fall + 2 * e;
-    k.rise = rise + 2 * e;
-    return k;
-}
 
 /* The margins of a try from q, as functions of the last index k, j = k - q
  * (docs/passages.md, "The margins as computed"): S must clear lo(k) above 0,
@@ -277,47 +123,6 @@ template <class P> struct PassageMargins {
         return passageKeeps<P>(kPassageHi) * kUnit * lambda * (6 * j + 4);
     }
 };
-
-/* A block's bounds at level v, from S before it (exact up to e) and after it
- * (Snew, exact up to enew): the least and greatest of the prefix sums of y - v
- * through it, and the largest fall among them. Where v lies below the block's
- * ref, the prefix sums of y - v rise by (ref - v) a sample on those of y - ref,
- * so the least is taken from the start and the greatest from the end; above
- * it, the other way round; only the fall loosens, by the block's length times
- * v - ref. least, greatest, total and fall as the block has them at ref, in
- * the same mirror as v. */
-struct BlockBounds {
-    double lower;
-    double upper;
-    double fall;
-};
-
-template <class P>
-TV1D_INLINE BlockBounds blockBounds(double size, double v, double ref, double least,
-                                    double greatest, double total, double fall, double S, double e,
-                                    double Snew, double enew)
-{
-    const double loosen = passageKeeps<P>(kPassageLoosen);
-    const double dl = v - ref;
-    /* the rounding of the sums below */
-    const double r = 4 * kUnit *
-                     (magnitude(S) + e + magnitude(Snew) + enew + magnitude(least) +
-                      magnitude(greatest) + magnitude(total) + fall + size * magnitude(dl));
-    BlockBounds b;
-    if (dl > 0) {
-        b.lower = loosen > 0 ? (Snew - enew) + (least - total) : (S - e) + least;
-        b.upper = (S + e) + greatest;
-        b.fall = fall + loosen * size * dl;
-    } else {
-        b.lower = (S - e) + least;
-        b.upper = loosen > 0 ? (Snew + enew) + (greatest - total) : (S + e) + greatest;
-        b.fall = fall;
-    }
-    b.lower = b.lower - r;
-    b.upper = b.upper + r;
-    b.fall = b.fall + r;
-    return b;
-}
 
 /* In mirrored values (d = kUp: as they are; d = kDown: every sample, level and
  * slack negated, so that X is the high side): from S(q) = S0, the first
@@ -424,104 +229,6 @@ TV1D_INLINE int32_t certify(Lookahead<P>& a, PassageSummary& sm, const Walk<P>& 
     return passageEnd<d>(a, sm, mg, q, L, S0, last);
 }
 
-/* One side's running sum in a pass that reaches the right end: its slack at q
- * plus the sum R of y - level since, exact up to e, which must keep the slack
- * inside (-lambda, lambda) by the walk's own drift. */
-struct StillSide {
-    double level;
-    double slack;
-    double R;
-    double e;
-};
-
-/* A pass from q = w.pos to the right end in which neither side moves or
- * jumps: each side's slack is then its running sum, within 8*lambda*2**-53 a
- * step (and as much at the start, for the tests' own roundings) of the exact
- * one. Returns the side that closes at the end (kDown: low.slack < 0, else
- * kUp: high.slack > 0), or -1 where a bound fails or neither surely closes. */
-template <class P> TV1D_INLINE int stillPass(Lookahead<P>& a, PassageSummary& sm, const Walk<P>& w)
-{
-    const int32_t q = w.pos, W = a.width - 1;
-    const double lambda = a.lambda;
-    if (!(magnitude(w.low.level) <= k2p900 && magnitude(w.high.level) <= k2p900))
-        return -1;
-    const double sums = passageKeeps<P>(kPassageSums) * kTwoUnits;
-    const double drift = passageKeeps<P>(kPassageLo) * 8 * kUnit * lambda;
-    StillSide side[2] = {{w.low.level, w.low.slack, 0, 0}, {w.high.level, w.high.slack, 0, 0}};
-    int32_t k = q;
-    while (k < W) {
-        bool taken = false;
-        for (int32_t j = largestBlock(k, W); j >= 0 && !taken; --j) {
-            const int32_t size = kPassageBlock << (2 * j);
-            const PassageBlock& bk = summaryBlock(a, sm, j, (k + 1) >> (4 + 2 * j));
-            if (!(bk.ymag <= k2p900))
-                return -1;
-            const double band = lambda - drift * (k + size - q + 1);
-            double R[2], e[2];
-            bool holds = true;
-            for (int i = 0; i < 2 && holds; ++i) {
-                StillSide& s = side[i];
-                const double x = bk.hi - size * s.level;
-                const double sum = x + bk.lo;
-                R[i] = s.R + sum;
-                e[i] = s.e + sums * (magnitude(x) + magnitude(sum) + magnitude(R[i]) + bk.err);
-                const BlockBounds b = blockBounds<P>(size, s.level, bk.ref, bk.least, bk.greatest,
-                                                     bk.total, bk.fall, s.R, s.e, R[i], e[i]);
-                holds = s.slack + b.lower > -band && s.slack + b.upper < band;
-            }
-            if (!holds)
-                continue;
-            for (int i = 0; i < 2; ++i) {
-                side[i].R = R[i];
-                side[i].e = e[i];
-            }
-            k += size;
-            taken = true;
-        }
-        if (!taken) {
-            int32_t end = (((k + 1) >> 4) + 1) * kPassageBlock - 1;
-            end = end < W ? end : W;
-            const double band = lambda - drift * (end - q + 1);
-            while (k < end) {
-                const double y = a.input[++k];
-                if (!(y >= -k2p900 && y <= k2p900))
-                    return -1;
-                for (int i = 0; i < 2; ++i) {
-                    StillSide& s = side[i];
-                    const double t = y - s.level;
-                    s.R = s.R + t;
-                    s.e = s.e + sums * (magnitude(t) + magnitude(s.R));
-                    if (!(s.slack + (s.R - s.e) > -band && s.slack + (s.R + s.e) < band))
-                        return -1;
-                }
-            }
-        }
-    }
-    /* the walk's slacks at W lie within drift * (W - q + 1) of the exact ones */
-    const double off = drift * (W - q + 1);
-    const StillSide& lo = side[0];
-    const StillSide& hi = side[1];
-    if (lo.slack + (lo.R + lo.e) + off < 0)
-        return kDown;
-    if (lo.slack + (lo.R - lo.e) - off > 0 && hi.slack + (hi.R - hi.e) - off > 0)
-        return kUp;
-    return -1;
-}
-
-/* The checked build's replay of a pass settled at q: the plain steps reach
- * the right end without a jump, the same side closes, and neither side's
- * level or mark changed. */
-template <class P> TV1D_INLINE bool replayStill(const Walk<P>& w, int closes)
-{
-    Walk<P> plain = w;
-    Dir to;
-    if (plain.scan(to))
-        return false;
-    const int found = plain.low.slack < 0 ? kDown : plain.high.slack > 0 ? kUp : -1;
-    return found == closes && plain.low.mark == w.low.mark && plain.high.mark == w.high.mark &&
-           sameBits(plain.low.level, w.low.level) && sameBits(plain.high.level, w.high.level);
-}
-
 /* The room's own walk, w at a restart after a jump in direction d, or where
  * atEnd a right-end close of side d, that ended a scan or pass of `scanned`
  * steps: the scans and passes, each settled by a certified passage or a pass
@@ -590,16 +297,8 @@ TV1D_INLINE bool passageWalk(Lookahead<P>& a, PassageSummary& sm, Walk<P>& w, Di
             const Side& x = d == kDown ? w.low : w.high;
             if (P::checking || P::counting) {
                 /* X's own additions from q: the plain jump's sample */
-                const double outer = d == kUp ? a.lambda : -a.lambda;
-                double slack = x.slack;
-                int32_t jumped = end + 1;
-                for (int32_t k = w.pos + 1; k <= end; ++k) {
-                    slack = slack + (a.input[k] - x.level);
-                    if (d == kUp ? slack > outer : slack < outer) {
-                        jumped = k;
-                        break;
-                    }
-                }
+                const int32_t jumped =
+                    d == kDown ? jumpOf<kDown>(a, x, w.pos, end) : jumpOf<kUp>(a, x, w.pos, end);
                 if (P::counting)
                     P::onStretch(jumped - w.pos);
                 if (P::checking) {

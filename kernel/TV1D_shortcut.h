@@ -2,8 +2,9 @@
 #define KESPAR_TV1D_SHORTCUT_H
 
 /* What the walk's shortcuts share: the range within which their bounds hold,
- * the pacing of their tries, the window sum kept as hi + lo, and the run of a
- * side's own steps from a restart. Included by TV1D_walk.h, after the walk,
+ * the pacing of their tries, the window sum kept as hi + lo, the run of a
+ * side's own steps from a restart, and where a side that moves no more
+ * jumps. Included by TV1D_walk.h, after the walk,
  * as the shortcuts' files are. */
 
 namespace tv1d
@@ -78,6 +79,22 @@ struct Window {
 constexpr Window emptyWindow()
 {
     return Window{0, -1, kUp, kNoTurn, 0, 0, 0, 0, 1};
+}
+
+/* Where side d, which moves no more from `from` on, jumps: its own additions
+ * are then all that its steps do, the first beyond its outer end the jump;
+ * at + 1 if none by `at`. For the checked and counted builds. */
+template <Dir d, class P>
+TV1D_INLINE int32_t jumpOf(Lookahead<P>& a, const Side& s, int32_t from, int32_t at)
+{
+    const double outer = d == kUp ? a.lambda : -a.lambda;
+    double slack = s.slack;
+    for (int32_t k = from + 1; k <= at; ++k) {
+        slack = slack + (a.input[k] - s.level);
+        if (beyond<d>(slack, outer))
+            return k;
+    }
+    return at + 1;
 }
 
 /* The run from a restart at `from`: side d's own steps, with its own
